@@ -1,0 +1,271 @@
+#include "LogManager.h"
+
+#include "AppIdentity.h"
+#include "SharedConstants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTextStream>
+#include <QTime>
+
+#include <cstdio>
+
+namespace {
+
+const QString ProprietaryTag = QStringLiteral("proprietary");
+const QString ConsoleTag = QStringLiteral("log");
+const QString TimePattern = QStringLiteral("hh:mm:ss");
+const QString HeaderTimePattern = QStringLiteral("MMM dd yyyy hh:mm:ss AP");
+const QString LogSuffix = QStringLiteral(".log");
+const QString FileLineEnd = QStringLiteral("\r\n");
+const QString SetupMethod = QStringLiteral("LogManager::setupLogFile");
+constexpr int KeptLogFiles = 7;
+constexpr int RuleWidth = 73;
+constexpr int FirstOrganisationYear = 2002;
+constexpr int ConsoleMaxLevel = 7;
+constexpr int FileMaxLevel = 9;
+
+LogManager* processInstance = nullptr;
+
+QTextStream& consoleStream()
+{
+    static QTextStream stream(stdout, QIODevice::WriteOnly);
+    return stream;
+}
+
+// The log file path must stay Latin-1: anything beyond becomes '?'.
+QString toLatin1Path(const QString& path)
+{
+    QString result = path;
+    for (QChar& c : result) {
+        if (c.unicode() > 0xFF)
+            c = QLatin1Char('?');
+    }
+    return result;
+}
+
+} // namespace
+
+LogManager* LogManager::instance(const QString& appName, const QString& baseName,
+                                 const QString& folder, const QString& title,
+                                 const QString& version, const QString& builtOn)
+{
+    if (!processInstance) {
+        // Never destroyed: lines may be logged up to the end of the process.
+        processInstance = new LogManager(appName, baseName, folder);
+    } else {
+        if (!appName.isEmpty())
+            processInstance->appName_ = appName;
+        if (!baseName.isEmpty())
+            processInstance->baseName_ = baseName;
+        if (!folder.isEmpty())
+            processInstance->setupLogFile();
+    }
+    processInstance->writeHeader(title, version, builtOn);
+    return processInstance;
+}
+
+LogManager* LogManager::existingInstance()
+{
+    return processInstance;
+}
+
+LogManager::LogManager(const QString& appName, const QString& baseName, const QString& folder)
+    : appName_(appName)
+    , baseName_(baseName)
+    , file_(std::make_unique<QFile>())
+{
+    initLevelNames();
+    setFolder(folder);
+}
+
+void LogManager::initLevelNames()
+{
+    // Each name is 13 characters wide so the file columns line up.
+    levelNames_ = {
+        {LogNone, QStringLiteral("None         ")},
+        {LogEmergency, QStringLiteral("Emergency    ")},
+        {LogAlert, QStringLiteral("Alert        ")},
+        {LogCritical, QStringLiteral("Critical     ")},
+        {LogError, QStringLiteral("Error        ")},
+        {LogWarning, QStringLiteral("Warning      ")},
+        {LogProgress, QStringLiteral("Progress     ")},
+        {LogInformational, QStringLiteral("Informational")},
+        {LogDebug, QStringLiteral("Debug        ")},
+        {LogProprietary, QStringLiteral("Proprietary  ")},
+    };
+}
+
+void LogManager::log(int level, const QString& message, const QString& method)
+{
+    for (int target : {int(LogTargetConsole), int(LogTargetFile)}) {
+        if (style_ & target)
+            write(level, target, message, method);
+    }
+}
+
+int LogManager::write(int level, int target, const QString& message, const QString& method)
+{
+    if (target == LogTargetConsole) {
+        if (level >= 0 && level <= ConsoleMaxLevel)
+            writeConsole(level, message, method);
+        return 0;
+    }
+    if (target == LogTargetFile) {
+        if (level >= 0 && level <= FileMaxLevel)
+            writeFile(level, message, method);
+        return 0;
+    }
+    return 1;
+}
+
+void LogManager::writeConsole(int level, const QString& message, const QString& method)
+{
+    QTextStream& out = consoleStream();
+    out << QStringList{ConsoleTag, levelName(level), QTime::currentTime().toString(TimePattern),
+                       method, message}
+               .join(Common::Tab)
+        << '\n';
+    out.flush();
+}
+
+QString LogManager::linePrefix(int level) const
+{
+    return appName_ + QLatin1Char(':') + QTime::currentTime().toString(TimePattern)
+           + QStringLiteral(": ") + levelName(level) + QLatin1Char(' ');
+}
+
+void LogManager::writeFile(int level, const QString& message, const QString& method)
+{
+    if (file_->fileName().isEmpty() || !QFile::exists(file_->fileName()))
+        return;
+    QString line = linePrefix(level) + method + QStringLiteral(": ") + message;
+    if (level == LogProprietary)
+        line = ProprietaryTag + QLatin1Char(':') + QString::fromLatin1(line.toUtf8().toBase64());
+    writeFileLine(line);
+}
+
+void LogManager::writeFileLine(const QString& text)
+{
+    if (!file_->isOpen())
+        return;
+    QTextStream stream(file_.get());
+    stream << text << FileLineEnd;
+    stream.flush();
+}
+
+void LogManager::writeBlankLine()
+{
+    writeFileLine(QString());
+}
+
+void LogManager::setFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    folder_ = std::make_unique<QDir>(folder);
+    folder_->mkpath(QStringLiteral("."));
+    setupLogFile();
+}
+
+bool LogManager::setLogFileBase(const QString& baseName)
+{
+    if (baseName.isEmpty())
+        return true;
+    baseName_ = baseName;
+    return setupLogFile();
+}
+
+bool LogManager::setupLogFile()
+{
+    if (!folder_ || baseName_.isEmpty()) {
+        log(LogDebug, QStringLiteral("Filename or path not set, cannot setup log file."),
+            SetupMethod);
+        return false;
+    }
+    const QString fileName = baseName_ + QLatin1Char('-')
+                             + QDate::currentDate().toString(Common::DatePattern) + LogSuffix;
+    const QString path = toLatin1Path(folder_->path() + QLatin1Char('/') + fileName);
+
+    file_ = std::make_unique<QFile>(path);
+    // No text translation: every file line ends in exactly CR LF.
+    const bool opened = file_->exists() ? file_->open(QIODevice::WriteOnly | QIODevice::Append)
+                                        : file_->open(QIODevice::WriteOnly);
+    removeOldLogFiles(path);
+    if (opened) {
+        log(LogInformational, QStringLiteral("Log file ") + path + QStringLiteral(" setup."),
+            SetupMethod);
+        return true;
+    }
+    log(LogError, QStringLiteral("Log file ") + path + QStringLiteral(" cannot be opened."),
+        SetupMethod);
+    return false;
+}
+
+void LogManager::removeOldLogFiles(const QString& logFilePath)
+{
+    // Only this program's own dated files of this base name: an exact name
+    // match, so other bases sharing a prefix, or names holding wildcard
+    // characters, are never touched.
+    const QFileInfo info(logFilePath);
+    const QString fileName = info.fileName();
+    const int datedTail = 1 + Common::DatePattern.size() + LogSuffix.size();
+    if (fileName.size() < datedTail)
+        return;
+    const QString base = fileName.left(fileName.size() - datedTail);
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(base) + QStringLiteral("-\\d{4}-\\d{2}-\\d{2}")
+        + QRegularExpression::escape(LogSuffix)));
+
+    QDir dir = info.absoluteDir();
+    QStringList owned;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (own.match(name).hasMatch())
+            owned.append(name);
+    }
+    while (owned.size() > KeptLogFiles)
+        dir.remove(owned.takeFirst());
+}
+
+void LogManager::writeHeader(const QString& title, const QString& version,
+                             const QString& builtOn)
+{
+    if (!file_->fileName().isEmpty() && QFile::exists(file_->fileName())) {
+        const QString rule = QString(RuleWidth, QLatin1Char('-'));
+        const QDateTime now = QDateTime::currentDateTime();
+        writeBlankLine();
+        writeFileLine(rule + FileLineEnd
+                      + (title.isEmpty() ? QStringLiteral("Log File") : title + QStringLiteral(" File"))
+                      + FileLineEnd + AppIdentity::Organisation + QLatin1Char(' ')
+                      + QString::number(FirstOrganisationYear) + QLatin1Char('-')
+                      + now.toString(QStringLiteral("yyyy")) + FileLineEnd
+                      + AppIdentity::OrganisationWeb + FileLineEnd + rule + FileLineEnd);
+        if (!builtOn.isEmpty())
+            writeFileLine(QStringLiteral("Built on       : ") + builtOn);
+        writeFileLine(QStringLiteral("Generated on   : ")
+                      + QLocale::system().toString(now, HeaderTimePattern));
+        if (!version.isEmpty())
+            writeFileLine(QStringLiteral("Version        : ") + version);
+        writeFileLine(QStringLiteral("               : ") + operatingSystemName());
+        writeFileLine(rule + FileLineEnd);
+    }
+    if (!title.isEmpty())
+        writeConsole(LogInformational, title + QStringLiteral(" started."), QString());
+}
+
+bool LogManager::copyLogFile(const QString& destination)
+{
+    if (file_->fileName().isEmpty())
+        return false;
+    return file_->copy(destination);
+}
+
+QString LogManager::operatingSystemName()
+{
+    const QString name = QSysInfo::prettyProductName();
+    return name.isEmpty() ? QStringLiteral("No OS set.") : name;
+}

@@ -1,0 +1,594 @@
+#include "MavoConfig.h"
+
+#include "AppIdentity.h"
+#include "AppTaskBase.h"
+#include "CommandLineParser.h"
+#include "LogManager.h"
+#include "MavoMessageWriter.h"
+#include "ParamCodec.h"
+#include "ParamKeys.h"
+#include "SharedConstants.h"
+#include "StatusFiles.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const QString EncodeMarker = QStringLiteral("encode");
+const QString MaskedValue = QStringLiteral("***");
+const QString StatusTimePattern = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+// The run flag travels under this spelling; the key object is all lower case.
+const QString LogSchemaKey = QStringLiteral("logSchema");
+const QString RunStatusFile = QStringLiteral("ViroduVtatus.tmp");
+const QString RunningText = QStringLiteral("Extract Running");
+const QString HostConfigFile = QStringLiteral("KQConfig.xml");
+const QString HostDataFolder = QStringLiteral("Quorvandel");
+const QString ProcessMethod = QStringLiteral("MavoConfig::processCommandLine");
+const QString DefaultsMethod = QStringLiteral("MavoConfig::commandDefaults");
+const QString AppDataMethod = QStringLiteral("MavoConfig::AppDataPath");
+// Characters a log file base name may keep; every other one becomes '_'.
+const QString BaseNameForbidden = QStringLiteral(
+    "[^A-Z,a-z,0-9,\\^,\\&,\\',\\@,\\{,\\},\\[,\\],\\,,\\$,\\=,\\!,\\-,\\#,\\(,\\),\\%,\\.,\\+,\\~,\\_]");
+constexpr int FlagNameLimit = 15;
+
+QString withoutEncode(const QString& key)
+{
+    QString plain = key;
+    plain.remove(EncodeMarker);
+    return plain;
+}
+
+} // namespace
+
+MavoConfig::MavoConfig(TaskFactory createTaskFunction)
+{
+    appFrameworkVersion_ = AppIdentity::FrameworkVersion;
+    appType_ = AppIdentity::Type;
+    taskOwner_.reset(createTask(createTaskFunction));
+    task_ = taskOwner_.get();
+    registerGroup(Key::Connection);
+    registerGroup(Key::School);
+
+    MavoMessageWriter* w = MavoMessageWriter::instance();
+    const auto direct = Qt::DirectConnection;
+    AppTaskBase* t = task_;
+    connect(t, &AppTaskBase::writeLog, logManager_, &LogManager::log, direct);
+    connect(t, &AppTaskBase::writeVersion, w, &MavoMessageWriter::outVersion, direct);
+    connect(t, &AppTaskBase::writeParams, w, &MavoMessageWriter::outParams, direct);
+    connect(t, &AppTaskBase::writeHiddenParam, w, &MavoMessageWriter::outHiddenParam, direct);
+    connect(t, &AppTaskBase::writeList, w, &MavoMessageWriter::outList, direct);
+    connect(t, &AppTaskBase::writeFile, w, &MavoMessageWriter::outFile, direct);
+    connect(t, &AppTaskBase::writeNumber, w, &MavoMessageWriter::outNumber, direct);
+    connect(t, &AppTaskBase::writeDate, w, &MavoMessageWriter::outDate, direct);
+    connect(t, &AppTaskBase::writeTest, w, &MavoMessageWriter::outTest, direct);
+    connect(t, &AppTaskBase::writeProgress, w, &MavoMessageWriter::outProgress, direct);
+    connect(t, &AppTaskBase::writeProgressIncrement, w, &MavoMessageWriter::outProgress_increment,
+            direct);
+    connect(t, &AppTaskBase::writeProgressWarning, w, &MavoMessageWriter::outProgress_warning,
+            direct);
+    connect(t, &AppTaskBase::writeSetting, w, &MavoMessageWriter::outSetting, direct);
+    connect(t, &AppTaskBase::writeSettingIncrement, w,
+            qOverload<const QString&, const QString&, const QString&, const QString&>(
+                &MavoMessageWriter::outSetting_increment),
+            direct);
+    connect(t, &AppTaskBase::writeWarning, w, &MavoMessageWriter::outWarning, direct);
+    connect(t, &AppTaskBase::writeMissing, w, &MavoMessageWriter::outMissing, direct);
+    connect(t, &AppTaskBase::writeError, w, &MavoMessageWriter::outError, direct);
+    connect(t, &AppTaskBase::clearMessages, w, &MavoMessageWriter::clearMessages, direct);
+}
+
+MavoConfig::~MavoConfig() = default;
+
+AppTaskBase* MavoConfig::createTask(TaskFactory factory)
+{
+    return factory ? factory() : new AppTaskBase();
+}
+
+void MavoConfig::afterFinish()
+{
+}
+
+// ---------------------------------------------------------------- declarations
+
+void MavoConfig::declareParams()
+{
+    const QString none;
+    const QString extractAll = QStringLiteral("Extract All Data");
+    const QString extractAllHelp = QStringLiteral("Extract all available data.");
+    addParam(Key::Global, Key::All, extractAll, ParamType::Switch, extractAllHelp, none);
+    addParam(Key::Global, Key::Att, extractAll, ParamType::Switch, extractAllHelp, none);
+    addParam(Key::Global, Key::Demo, extractAll, ParamType::Switch, extractAllHelp, none);
+    addParam(Key::Global, Key::HelpSwitch, QStringLiteral("Help"), ParamType::Switch,
+             QStringLiteral("Show command line usage."), none);
+    addParam(Key::Global, Key::Group, QStringLiteral("Group"), ParamType::Default,
+             QStringLiteral("Set group."), none);
+    addParam(Key::Global, Key::Paramkey, QStringLiteral("Param Key"), ParamType::Default,
+             QStringLiteral("Return parameter information"), none);
+    addParam(Key::Global, Key::Path, QStringLiteral("QMX Folder"), ParamType::Folder,
+             QStringLiteral("Set the QMX Folder"), none);
+    addParam(Key::Global, Key::Logpath, QStringLiteral("Log Folder"), ParamType::Folder,
+             QStringLiteral("Set the Log Folder"), none);
+    addParam(Key::Global, Key::Log, QStringLiteral("Log"), ParamType::Default,
+             QStringLiteral("Set the logging style."), none);
+    addParam(Key::Global, Key::Validate, QStringLiteral("Validate"), ParamType::Default,
+             QStringLiteral("Validate command line interface features."), none);
+    addParam(Key::Global, Key::Inactivedate, QStringLiteral("Inactive Date"), ParamType::Default,
+             QStringLiteral("Include Inactive Staff and Students after this date."), none);
+    addParam(Key::Global, Key::Year, QStringLiteral("SchoolYear"), ParamType::Default,
+             QStringLiteral("School Year, hidden used for testing"), none);
+    addParam(Key::Global, Key::Teacher, QStringLiteral("Teacher"), ParamType::BridgeList,
+             QStringLiteral("List of teachers available in associated bridge"), none);
+
+    addRequirementSet(Key::Params, {Key::Group});
+    addRequirementSet(Key::Params, {Key::Paramkey});
+    addRequirementSet(Key::Test, {Key::Group});
+    addRequirementSet(Key::Run, {Key::Path});
+    addRequiredGroup(Key::Run, Key::Connection);
+    addRequiredGroup(Key::Run, Key::School);
+}
+
+ParamItem* MavoConfig::addParam(const QString& group, const QString& paramkey,
+                                const QString& paramname, const QString& type,
+                                const QString& help, const QString& defaultValue)
+{
+    const QString method = QStringLiteral("MavoConfig::addParam");
+    if (type == ParamType::Switch)
+        switchKeys_.append(paramkey);
+    else
+        optionKeys_.append(paramkey);
+
+    if (type == ParamType::Password) {
+        const QString plain = withoutEncode(paramkey);
+        if (plain == paramkey)
+            emit writeLog(LogWarning,
+                          QStringLiteral("Parameter: ") + paramkey
+                              + QStringLiteral(" is a Password style parameter, but does not use "
+                                               "'encode' this means it will not be encoded."),
+                          method);
+        else
+            optionKeys_.append(plain);
+    }
+
+    QString name = paramname;
+    if (type == ParamType::Flag && name.size() > FlagNameLimit) {
+        emit writeLog(LogError,
+                      QStringLiteral("Parameter: ") + paramkey
+                          + QStringLiteral(" has a paramname that is too long: ") + name,
+                      method);
+        name.truncate(FlagNameLimit);
+    }
+
+    ParamItem* item = setParam(group, paramkey, name, type, help, defaultValue);
+    if (item) {
+        if (optionKeys_.contains(Key::District.name())
+            && (paramkey == Key::School.name() || paramkey == Key::Year.name()))
+            item->addDependency(Key::District);
+        if (paramkey == Key::Year.name())
+            item->addDependency(Key::School);
+    }
+    return item;
+}
+
+ParamItem* MavoConfig::setParam(const QString& group, const QString& paramkey,
+                                const QString& paramname, const QString& type,
+                                const QString& help, const QString& defaultValue)
+{
+    auto groupIt = paramGroups_.find(group);
+    if (groupIt == paramGroups_.end()) {
+        emit writeLog(LogError,
+                      QStringLiteral("Tried to set a parameter for a non-existant group, please "
+                                     "contact Velmora Support."),
+                      QStringLiteral("MavoConfig::setParam"));
+        return nullptr;
+    }
+    for (auto& item : groupIt->second) {
+        if (item->paramkey == paramkey) {
+            item->paramname = paramname;
+            item->group = group;
+            item->type = type;
+            item->help = help;
+            return item.get();
+        }
+    }
+    groupIt->second.push_back(
+        std::make_unique<ParamItem>(paramkey, paramname, group, type, help, defaultValue));
+    ParamItem* item = groupIt->second.back().get();
+    paramItems_[paramkey] = item;
+    return item;
+}
+
+int MavoConfig::loadList(const QString& paramkey)
+{
+    const QString none;
+    emit writeList(ParamType::List, paramkey, QStringLiteral("1"), QStringLiteral("List 1"), none);
+    emit writeList(ParamType::List, paramkey, QStringLiteral("2"), QStringLiteral("List 2"), none);
+    emit writeList(ParamType::List, paramkey, QStringLiteral("3"), QStringLiteral("List 3"), none);
+    int variant = 0;
+    return validationVariant(variant) ? variant : 0;
+}
+
+// ---------------------------------------------------------------- command line
+
+int MavoConfig::runMode() const
+{
+    int mode = -1;
+    if (switchValue(Key::All))
+        mode = -1;
+    if (switchValue(Key::Demo))
+        mode = 1;
+    if (switchValue(Key::Att))
+        mode &= 2;
+    return mode;
+}
+
+QString MavoConfig::maskedArgument(const QStringList& arguments, int index) const
+{
+    const QString& argument = arguments.at(index);
+    if (argument.startsWith(QLatin1String("--"))) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (equals > 2 && isSecretKey(argument.mid(2, equals - 2)))
+            return argument.left(equals + 1) + MaskedValue;
+        return argument;
+    }
+    // The argument after a secret option given without '=' is its value.
+    if (index > 0) {
+        const QString& previous = arguments.at(index - 1);
+        if (previous.startsWith(QLatin1String("--")) && !previous.contains(QLatin1Char('='))
+            && previous.size() > 2 && isSecretKey(previous.mid(2)))
+            return MaskedValue;
+    }
+    return argument;
+}
+
+QString MavoConfig::usageText(const QString& programName) const
+{
+    QString text = programName + QStringLiteral("\n [") + Key::Command.name()
+                   + QStringLiteral("]\n");
+    for (const QString& key : switchKeys_)
+        text += QStringLiteral("  [--") + key + QStringLiteral("]\n");
+    for (const QString& key : optionKeys_) {
+        const ParamItem* item = paramItem(key);
+        if (item && HiddenParamTypes.contains(item->type))
+            continue;
+        text += QStringLiteral("   [--") + key + QStringLiteral("=value]\n");
+    }
+    return text;
+}
+
+void MavoConfig::decodePasswordOptions()
+{
+    for (const QString& key : optionKeys_) {
+        const ParamItem* item = paramItem(key);
+        if (!item)
+            continue;
+        QString& value = paramValues_[key];
+        if (item->type == ParamType::Folder || item->type == ParamType::File) {
+            // A quote in a folder value is the shell's leftover of a quoted
+            // trailing separator; on this platform the separator is '/'.
+            value.replace(QLatin1Char('"'), QLatin1Char('/'));
+        } else if (item->type == ParamType::Password && !value.isEmpty()) {
+            const QString plain = withoutEncode(key);
+            if (plain == key)
+                continue;
+            if (value.size() % 2 != 0)
+                emit writeLog(LogWarning,
+                              QStringLiteral("The encoded value of ") + key
+                                  + QStringLiteral(" has an odd length; its last character was "
+                                                   "dropped."),
+                              ProcessMethod);
+            const QString decoded = decodeParamValue(value);
+            paramValues_[plain] = decoded;
+        }
+    }
+}
+
+int MavoConfig::processCommandLine(int argc, char** argv)
+{
+    LogManager::instance(appShortName_);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromUtf8(argv[i]));
+    if (argc > 0)
+        paramValues_[Key::Apppath] = QString::fromLocal8Bit(argv[0]);
+
+    for (int i = 0; i < arguments.size(); ++i)
+        logManager_->log(LogDebug, QStringLiteral("Arguments: ") + maskedArgument(arguments, i),
+                         ProcessMethod);
+
+    // The parser writes into node-based maps whose entries stay put; the
+    // values are copied into the registry afterwards.
+    std::map<QString, QString> optionTargets;
+    std::map<QString, bool> switchTargets;
+    QString command;
+    CommandLineParser parser(argc, argv);
+    parser.addRequiredArgument(Key::Command, &command);
+    for (const QString& key : switchKeys_)
+        parser.addSwitch(key, &switchTargets[key]);
+    for (const QString& key : optionKeys_)
+        parser.addOption(key, &optionTargets[key], QString(), isSecretKey(key));
+    qInstallMessageHandler(AppBase::qMessageOutput);
+    const bool parsed = parser.parse();
+    for (const auto& [key, value] : optionTargets)
+        paramValues_[key] = value;
+    for (const auto& [key, value] : switchTargets)
+        switchValues_[key] = value;
+    paramValues_[Key::Command] = command;
+    emit writeLog(LogDebug,
+                  QStringLiteral("Parsing arguments ")
+                      + (parsed ? QStringLiteral("succeeded.") : QStringLiteral("failed.")),
+                  QStringLiteral("MavoConfig:::processCommandLine"));
+
+    if (!parsed || command == Key::Help.name() || switchValue(Key::HelpSwitch)) {
+        QTextStream err(stderr, QIODevice::WriteOnly);
+        err << "Usage: \n" << usageText(parser.programName()) << '\n';
+        err.flush();
+        commandHelp();
+        return finish(1, QString(), QString());
+    }
+
+    decodePasswordOptions();
+
+    int variant = 0;
+    const bool validating = validationVariant(variant);
+
+    const int required = checkRequirements(command);
+    if (required != 0) {
+        startEndProgress();
+        return finish(required, QString(), QString());
+    }
+
+    QString outputFolder = paramValue(Key::Path);
+    setLogStyle(logManager_, paramValue(Key::Log));
+    const int mode = runMode();
+
+    QString message;
+    if (command == Key::Params.name()) {
+        const int code = validating ? validateParams(variant, message) : commandParams(message);
+        if (code == 1)
+            message = QStringLiteral("Failed retrieving parameters.");
+        return finish(code, outputFolder, message);
+    }
+    if (command == Key::Defaults.name()) {
+        const int code = validating ? validateDefaults(variant) : commandDefaults();
+        // For this command "path" names the configuration file itself; the
+        // status files go there only when it is a folder, so a missing file
+        // never turns into a folder of that name.
+        if (!QFileInfo(outputFolder).isDir())
+            outputFolder.clear();
+        return finish(code, outputFolder, QStringLiteral("Failed retrieving default settings."));
+    }
+    if (command == Key::Test.name()) {
+        LogHeader(QString());
+        message = QStringLiteral("Failed testing parameters.");
+        const int code = validating ? validateTest(variant, paramValue(Key::Group), message)
+                                    : commandTest(paramValue(Key::Group), message);
+        return finish(code, outputFolder, message);
+    }
+    if (command == Key::Run.name()) {
+        prepareRun(outputFolder);
+        const int code = validating ? validateRun(variant) : commandRun(mode);
+        return finish(code, outputFolder, QStringLiteral("Failed on extraction."));
+    }
+    if (command == Key::Version.name()) {
+        const int code = validating ? validateVersion(variant) : commandVersion();
+        return finish(code, outputFolder, QStringLiteral("Failed retrieving version."));
+    }
+    reportProblem(QStringLiteral("This command has not been defined: ") + command);
+    return finish(1, outputFolder, QStringLiteral("Command not defined."));
+}
+
+// ---------------------------------------------------------------- run
+
+void MavoConfig::prepareRun(const QString& outputFolder)
+{
+    QString logFolder = paramValue(Key::Logpath);
+    if (logFolder.isEmpty())
+        logFolder = outputFolder;
+    QString baseName = appShortName_ + QLatin1Char('-') + AppIdentity::InstallationLabel
+                       + QLatin1Char('-') + paramValue(Key::SchoolParam);
+    logManager_->setFolder(logFolder);
+    baseName.replace(QRegularExpression(BaseNameForbidden), QStringLiteral("_"));
+    if (!logManager_->setLogFileBase(baseName)) {
+        const QString fallback = fallbackLogFolder();
+        emit writeError(QStringLiteral("Log File Error"),
+                        QStringLiteral("Could not write to: ") + logFolder
+                            + QStringLiteral(". Will now write to: ") + fallback
+                            + QLatin1Char('/') + baseName);
+        logManager_->setFolder(fallback);
+        logManager_->setLogFileBase(baseName);
+    }
+
+    removeStatusFile(outputFolder, AppIdentity::FinishedFile);
+    removeStatusFile(outputFolder, appFinishedFile_);
+    paramValues_[LogSchemaKey] = statusFileSucceeded(outputFolder, RunStatusFile)
+                                       ? QStringLiteral("false")
+                                       : QStringLiteral("true");
+    writeStatusFile(outputFolder, RunStatusFile,
+                    QDateTime::currentDateTime().toString(StatusTimePattern) + Common::Tab
+                        + RunningText);
+    LogHeader(QString());
+    if (paramValue(Key::Log) == Key::Extract.name())
+        logManager_->setStyle(LogStyleConsoleOff);
+}
+
+int MavoConfig::commandRun(int mode)
+{
+    if (logMode_ == Key::Extract.name())
+        setLogStyle(logManager_, Key::Consoleoff);
+    const QString logFileName = QFileInfo(logManager_->logFilePath()).fileName();
+    const QString destination = paramValue(Key::Path) + QLatin1Char('/');
+
+    const bool ok = task_->Execute(paramValues_, mode);
+
+    // Never replaces a copy of an earlier run of the same day.
+    if (!logFileName.isEmpty())
+        logManager_->copyLogFile(destination + logFileName);
+    return ok ? 0 : 1;
+}
+
+int MavoConfig::validateRun(int variant)
+{
+    static const QStringList steps = {
+        QStringLiteral("Start Extraction..."),
+        QStringLiteral("Validate Connection Successful, using Oracle (ODBC) with prefix."),
+        QStringLiteral("Reading Look up Tables"),
+        QStringLiteral("Reading Custom Field List..."),
+        QStringLiteral("Reading Student Transportation..."),
+        QStringLiteral("Reading Student Demographics..."),
+        QStringLiteral("Reading Student Grades..."),
+        QStringLiteral("Reading Student Period Attendance (08/25/2008 to 08/31/2008)..."),
+        QStringLiteral("Reading Cached Period Attendance..."),
+        QStringLiteral("Export complete."),
+    };
+    switch (variant) {
+    case 0:
+        emit writeProgress(MessageTag::StartProgress, static_cast<int>(steps.size()));
+        for (const QString& step : steps)
+            emit writeProgressIncrement(step);
+        emit writeProgress(MessageTag::EndProgress);
+        break;
+    case 2:
+        break;
+    case 3:
+        emit writeProgress(MessageTag::StartProgress, 0);
+        break;
+    default:
+        startEndProgress();
+        break;
+    }
+    return variant;
+}
+
+// ---------------------------------------------------------------- host configuration
+
+QString MavoConfig::AppDataPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!base.isEmpty())
+        QDir().mkpath(base);
+    if (base.isEmpty() || !QFileInfo(base).isDir()) {
+        emit writeLog(LogWarning,
+                      QStringLiteral("appPath: ") + base
+                          + QStringLiteral(" doesn't exist or is blank"),
+                      AppDataMethod);
+        return base;
+    }
+    const QString hostFolder = base + QLatin1Char('/') + HostDataFolder + QLatin1Char('/');
+    if (oldShortName_.isNull()) {
+        emit writeLog(LogError,
+                      QStringLiteral("oldShortName_ not defined, please set in ApplicationBase, "
+                                     "will try from base appPath folder"),
+                      AppDataMethod);
+        return hostFolder;
+    }
+    emit writeLog(LogInformational, QStringLiteral("appPath: ") + hostFolder + oldShortName_,
+                  AppDataMethod);
+    return hostFolder + oldShortName_;
+}
+
+QString MavoConfig::findHostConfigFile()
+{
+    QString folder = QDir::cleanPath(AppDataPath());
+    const QFileInfo direct(folder + QLatin1Char('/') + HostConfigFile);
+    if (direct.isFile() && !direct.isSymLink())
+        return direct.absoluteFilePath();
+
+    while (QFileInfo(folder).fileName() != HostDataFolder) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (QDir(folder).isRoot() || parent == folder || !QFileInfo(parent).isDir()) {
+            emit writeLog(LogDebug, QStringLiteral("Cannot find AppDataPath: ") + folder,
+                          DefaultsMethod);
+            return QString();
+        }
+        folder = parent;
+    }
+
+    // Every product folder of the host is tried from the host folder itself.
+    QString lastEntered = folder;
+    const QDir hostDir(folder);
+    const QStringList entries =
+        hostDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& entry : entries) {
+        QDir candidate(folder);
+        if (!candidate.cd(entry))
+            continue;
+        lastEntered = candidate.absolutePath();
+        const QString sub = configSubfolder();
+        if (!sub.isEmpty() && !candidate.cd(sub))
+            continue;
+        lastEntered = candidate.absolutePath();
+        if (QFileInfo(candidate.filePath(HostConfigFile)).isFile())
+            return candidate.absoluteFilePath(HostConfigFile);
+    }
+    return QDir(lastEntered).absoluteFilePath(HostConfigFile);
+}
+
+int MavoConfig::commandDefaults()
+{
+    QString path = paramValue(Key::Path);
+    if (path.isEmpty()) {
+        path = findHostConfigFile();
+        if (path.isEmpty()) {
+            startEndProgress();
+            return 1;
+        }
+    }
+    emit writeLog(LogDebug, QStringLiteral("Path to KQConfig.xml: ") + path, DefaultsMethod);
+
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        emit writeProgress(MessageTag::StartProgress, 0);
+        emit writeLog(LogWarning, QStringLiteral("Could not open: ") + path, DefaultsMethod);
+        emit writeProgress(MessageTag::EndProgress);
+        return 1;
+    }
+
+    // A broken host file is reported at error level, so the reason reaches
+    // the host's console log and not only a log file that "defaults" never
+    // opens.
+    QDomDocument document;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&file, true, &error, &line, &column)) {
+        emit writeLog(LogError,
+                      QCoreApplication::translate("MavoConfig",
+                                                  "XML parse error at line %1, column %2: %3")
+                          .arg(line)
+                          .arg(column)
+                          .arg(error),
+                      DefaultsMethod);
+        startEndProgress();
+        return 1;
+    }
+    const QDomElement root = document.documentElement();
+    if (root.isNull() || root.tagName() != HostConfigKey::KQSchoolConfFile) {
+        emit writeLog(LogError,
+                      QStringLiteral("The file is not a valid KQConfig.xml file.  May be empty."),
+                      DefaultsMethod);
+        startEndProgress();
+        return 1;
+    }
+
+    const QDomNodeList schools = root.elementsByTagName(HostConfigKey::KQSchoolConf);
+    emit writeProgress(MessageTag::StartProgress, schools.count());
+    for (int i = 0; i < schools.count(); ++i) {
+        emit writeSetting(MessageTag::StartSetting);
+        applySchoolConfig(schools.at(i).toElement());
+        afterSchoolConfig();
+        emit writeSetting(MessageTag::EndSetting);
+    }
+    emit writeProgress(MessageTag::EndProgress);
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AppBase.h"
+#include "AppTaskBase.h"
+
+#include <memory>
+
+// The command-line driver: owns the task, declares the common parameters,
+// parses the arguments, checks requirements and dispatches the one command of
+// the process.
+class MavoConfig : public AppBase
+{
+    Q_OBJECT
+public:
+    // Builds the application's task; called once, during construction, once
+    // the frame's groups exist and before the task's signals are wired.
+    using TaskFactory = AppTaskBase* (*)();
+
+    explicit MavoConfig(TaskFactory createTask);
+    ~MavoConfig() override;
+
+    int processCommandLine(int argc, char** argv);
+
+    void afterFinish() override;
+    ParamItem* addParam(const QString& group, const QString& paramkey, const QString& paramname,
+                        const QString& type, const QString& help,
+                        const QString& defaultValue) override;
+    ParamItem* setParam(const QString& group, const QString& paramkey, const QString& paramname,
+                        const QString& type, const QString& help, const QString& defaultValue);
+    int commandRun(int runMode) override;
+    int commandDefaults() override;
+    int loadList(const QString& paramkey) override;
+    int validateRun(int variant) override;
+    void declareParams() override;
+    QString AppDataPath() override;
+
+    AppTaskBase* task() const { return task_; }
+
+    // The run mode from the switches all, demo and att.
+    int runMode() const;
+    // The argument as the log may show it: a password value becomes "***".
+    QString maskedArgument(const QStringList& arguments, int index) const;
+    // The usage text of the registered switches and options.
+    QString usageText(const QString& programName) const;
+
+protected:
+    AppTaskBase* task_;
+
+private:
+    // Deleted with the application object at the very end of the process.
+    std::unique_ptr<AppTaskBase> taskOwner_;
+    AppTaskBase* createTask(TaskFactory factory);
+    void prepareRun(const QString& outputFolder);
+    QString findHostConfigFile();
+    void decodePasswordOptions();
+};

@@ -1,0 +1,330 @@
+#include "LogManager.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << "{ ";
+    for (const QString& text : list)
+        *os << '"' << text.toStdString() << "\" ";
+    *os << '}';
+}
+
+#include <string>
+
+namespace {
+
+const QString Method = QStringLiteral("Test::method");
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+class LogManagerTest : public ::testing::Test
+{
+protected:
+    // A log manager with an open file in a temporary folder; the setup line
+    // it logs to the console is swallowed.
+    LogManager& openLog()
+    {
+        ::testing::internal::CaptureStdout();
+        log_ = std::make_unique<LogManager>(QStringLiteral("Vesk"), QStringLiteral("Vesk--A"),
+                                            dir_.path());
+        ::testing::internal::GetCapturedStdout();
+        return *log_;
+    }
+
+    QString logPath() const
+    {
+        return dir_.path() + QStringLiteral("/Vesk--A-") + today() + QStringLiteral(".log");
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<LogManager> log_;
+};
+
+struct LevelCase
+{
+    int level;
+    bool console;
+    bool file;
+    const char* levelName;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << "level " << c.level;
+}
+
+class LogLevels : public LogManagerTest, public ::testing::WithParamInterface<LevelCase>
+{
+};
+
+TEST_P(LogLevels, ReachTheirTargets)
+{
+    const LevelCase& c = GetParam();
+    LogManager& log = openLog();
+    const qint64 before = QFileInfo(logPath()).size();
+
+    ::testing::internal::CaptureStdout();
+    log.log(c.level, QStringLiteral("hello"), Method);
+    const QString console = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    const QString file = readAll(logPath()).mid(before);
+
+    if (c.console) {
+        const QRegularExpression line(
+            QStringLiteral("^log\\t%1\\t\\d\\d:\\d\\d:\\d\\d\\tTest::method\\thello\\n$")
+                .arg(QRegularExpression::escape(QString::fromLatin1(c.levelName))));
+        EXPECT_TRUE(line.match(console).hasMatch()) << console.toStdString();
+    } else {
+        EXPECT_TRUE(console.isEmpty()) << console.toStdString();
+    }
+
+    if (!c.file) {
+        EXPECT_TRUE(file.isEmpty()) << file.toStdString();
+        return;
+    }
+    ASSERT_TRUE(file.endsWith(QStringLiteral("\r\n")));
+    QString text = file.chopped(2);
+    EXPECT_FALSE(text.contains(QLatin1Char('\n')));
+    if (c.level == LogProprietary) {
+        ASSERT_TRUE(text.startsWith(QStringLiteral("proprietary:")));
+        text = QString::fromUtf8(QByteArray::fromBase64(text.mid(12).toLatin1()));
+    }
+    const QRegularExpression line(
+        QStringLiteral("^Vesk:\\d\\d:\\d\\d:\\d\\d: %1 Test::method: hello$")
+            .arg(QRegularExpression::escape(QString::fromLatin1(c.levelName))));
+    EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogLevels,
+                         ::testing::Values(LevelCase{-1, false, false, ""},
+                                           LevelCase{0, true, true, "Emergency    "},
+                                           LevelCase{3, true, true, "Error        "},
+                                           LevelCase{5, true, true, "Progress     "},
+                                           LevelCase{6, true, true, ""},
+                                           LevelCase{7, true, true, "Informational"},
+                                           LevelCase{8, false, true, "Debug        "},
+                                           LevelCase{9, false, true, "Proprietary  "},
+                                           LevelCase{10, false, false, ""}));
+
+struct StyleCase
+{
+    int style;
+    bool console;
+    bool file;
+};
+
+void PrintTo(const StyleCase& c, std::ostream* os)
+{
+    *os << "style " << c.style;
+}
+
+class LogStyles : public LogManagerTest, public ::testing::WithParamInterface<StyleCase>
+{
+};
+
+TEST_P(LogStyles, ChooseTargets)
+{
+    const StyleCase& c = GetParam();
+    LogManager& log = openLog();
+    log.setStyle(c.style);
+    const qint64 before = QFileInfo(logPath()).size();
+    ::testing::internal::CaptureStdout();
+    log.log(LogError, QStringLiteral("styled"), Method);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(!console.empty(), c.console);
+    EXPECT_EQ(QFileInfo(logPath()).size() > before, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogStyles,
+                         ::testing::Values(StyleCase{-1, true, true}, StyleCase{0, false, false},
+                                           StyleCase{-2, false, true}, StyleCase{-3, true, false},
+                                           StyleCase{1, true, false}, StyleCase{2, false, true}));
+
+TEST_F(LogManagerTest, WriteRejectsUnknownTarget)
+{
+    LogManager& log = openLog();
+    EXPECT_EQ(log.write(LogError, 1, QStringLiteral("x"), Method), 0);
+    EXPECT_EQ(log.write(LogError, 3, QStringLiteral("x"), Method), 1);
+}
+
+TEST_F(LogManagerTest, SetupLineReachesTheNewFileAndConsole)
+{
+    ::testing::internal::CaptureStdout();
+    LogManager log(QStringLiteral("Vesk"), QStringLiteral("Vesk--A"), dir_.path());
+    const QString console = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    const QString expected = QStringLiteral("Log file ") + logPath() + QStringLiteral(" setup.");
+    EXPECT_TRUE(console.contains(expected)) << console.toStdString();
+    EXPECT_TRUE(readAll(logPath()).contains(expected));
+    EXPECT_EQ(log.logFilePath(), logPath());
+}
+
+TEST_F(LogManagerTest, SetupWithoutFolderOrBaseFails)
+{
+    ::testing::internal::CaptureStdout();
+    LogManager noFolder(QStringLiteral("Vesk"), QStringLiteral("Vesk--A"), QString());
+    EXPECT_FALSE(noFolder.setupLogFile());
+    LogManager noBase(QStringLiteral("Vesk"), QString(), dir_.path());
+    EXPECT_FALSE(noBase.setupLogFile());
+    EXPECT_TRUE(noBase.setLogFileBase(QString()));
+    // The reason is a debug line: not on the console.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(LogManagerTest, AppendsToTheFileOfTheSameDay)
+{
+    LogManager& log = openLog();
+    log.log(LogDebug, QStringLiteral("first"), Method);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(log.setupLogFile());
+    ::testing::internal::GetCapturedStdout();
+    log.log(LogDebug, QStringLiteral("second"), Method);
+    const QString text = readAll(logPath());
+    EXPECT_TRUE(text.contains(QStringLiteral("first")));
+    EXPECT_TRUE(text.contains(QStringLiteral("second")));
+}
+
+TEST_F(LogManagerTest, NonLatin1FolderCannotBeOpened)
+{
+    ::testing::internal::CaptureStdout();
+    LogManager log(QStringLiteral("Vesk"), QStringLiteral("Vesk--A"),
+                   dir_.path() + QStringLiteral("/Ω"));
+    const QString console = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    const QString path =
+        dir_.path() + QStringLiteral("/?/Vesk--A-") + today() + QStringLiteral(".log");
+    EXPECT_EQ(log.logFilePath(), path);
+    EXPECT_TRUE(console.contains(QStringLiteral("Log file ") + path
+                                 + QStringLiteral(" cannot be opened.")))
+        << console.toStdString();
+}
+
+TEST_F(LogManagerTest, RetentionKeepsSevenOwnFilesAndNothingElse)
+{
+    const QString folder = dir_.path();
+    for (int day = 1; day <= 9; ++day)
+        touch(folder + QStringLiteral("/Vesk--A-2020-01-0%1.log").arg(day));
+    // Files of other schools or other programs, which a wildcard on the base
+    // name would also have caught.
+    const QStringList others = {
+        QStringLiteral("Vesk--A-B-2019-01-01.log"), QStringLiteral("Vesk--AB-2019-01-01.log"),
+        QStringLiteral("Vesk--A-notes.log"),        QStringLiteral("Vesk--[A]-2019-01-01.log"),
+        QStringLiteral("Vesk--A-2019-01-01.txt"),   QStringLiteral("Other-2019-01-01.log")};
+    for (const QString& name : others)
+        touch(folder + QLatin1Char('/') + name);
+
+    openLog();
+
+    QStringList kept;
+    for (int day = 1; day <= 9; ++day) {
+        const QString name = QStringLiteral("Vesk--A-2020-01-0%1.log").arg(day);
+        if (QFile::exists(folder + QLatin1Char('/') + name))
+            kept.append(name);
+    }
+    EXPECT_EQ(kept, QStringList({QStringLiteral("Vesk--A-2020-01-04.log"),
+                                 QStringLiteral("Vesk--A-2020-01-05.log"),
+                                 QStringLiteral("Vesk--A-2020-01-06.log"),
+                                 QStringLiteral("Vesk--A-2020-01-07.log"),
+                                 QStringLiteral("Vesk--A-2020-01-08.log"),
+                                 QStringLiteral("Vesk--A-2020-01-09.log")}));
+    EXPECT_TRUE(QFile::exists(logPath()));
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+TEST_F(LogManagerTest, RetentionTreatsBracketsLiterally)
+{
+    const QString folder = dir_.path();
+    for (int day = 1; day <= 8; ++day)
+        touch(folder + QStringLiteral("/Vesk--[A]-2020-01-0%1.log").arg(day));
+    touch(folder + QStringLiteral("/Vesk--A-2019-01-01.log"));
+    ::testing::internal::CaptureStdout();
+    LogManager log(QStringLiteral("Vesk"), QStringLiteral("Vesk--[A]"), folder);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Vesk--[A]-2020-01-01.log")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Vesk--[A]-2020-01-02.log")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Vesk--[A]-2020-01-03.log")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Vesk--A-2019-01-01.log")));
+}
+
+TEST_F(LogManagerTest, HeaderWithoutVersionOrBuildDate)
+{
+    LogManager& log = openLog();
+    const qint64 before = QFileInfo(logPath()).size();
+    ::testing::internal::CaptureStdout();
+    log.writeHeader(QString(), QString(), QString());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const QString header = readAll(logPath()).mid(before);
+    const QString rule = QString(73, QLatin1Char('-'));
+    EXPECT_TRUE(header.startsWith(QStringLiteral("\r\n") + rule + QStringLiteral("\r\nLog File\r\n")))
+        << header.toStdString();
+    EXPECT_TRUE(header.contains(QStringLiteral("\r\nGenerated on   : ")));
+    EXPECT_TRUE(header.contains(QStringLiteral("\r\n               : ")));
+    EXPECT_TRUE(header.endsWith(rule + QStringLiteral("\r\n\r\n")));
+    EXPECT_FALSE(header.contains(QStringLiteral("Built on")));
+    EXPECT_FALSE(header.contains(QStringLiteral("Version")));
+}
+
+TEST_F(LogManagerTest, HeaderWithTitleVersionAndBuildDate)
+{
+    LogManager& log = openLog();
+    ::testing::internal::CaptureStdout();
+    log.writeHeader(QStringLiteral("Tool"), QStringLiteral("1.2"), QStringLiteral("Dec  5 2013"));
+    const QString console = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    const QString header = readAll(logPath());
+    EXPECT_TRUE(header.contains(QStringLiteral("\r\nTool File\r\n")));
+    EXPECT_TRUE(header.contains(QStringLiteral("Built on       : Dec  5 2013\r\n")));
+    EXPECT_TRUE(header.contains(QStringLiteral("Version        : 1.2\r\n")));
+    EXPECT_TRUE(console.contains(QStringLiteral("\t\tTool started.\n"))) << console.toStdString();
+}
+
+TEST_F(LogManagerTest, HeaderWithoutLogFileWritesNoFile)
+{
+    ::testing::internal::CaptureStdout();
+    LogManager log(QStringLiteral("Vesk"), QString(), QString());
+    log.writeHeader(QString(), QString(), QString());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(LogManagerTest, CopyClosesAndKeepsAnExistingTarget)
+{
+    LogManager& log = openLog();
+    QTemporaryDir out;
+    const QString target = out.path() + QStringLiteral("/copy.log");
+    EXPECT_TRUE(log.copyLogFile(target));
+    EXPECT_TRUE(readAll(target).contains(QStringLiteral("setup.")));
+    EXPECT_FALSE(log.copyLogFile(target));
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "ParamCodec.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << "{ ";
+    for (const QString& text : list)
+        *os << '"' << text.toStdString() << "\" ";
+    *os << '}';
+}
+
+#include <set>
+
+namespace {
+
+QString encode(const QByteArray& latin1)
+{
+    QString text;
+    for (unsigned char byte : latin1) {
+        text.append(QLatin1Char(ParamCodeTable[byte >> 4]));
+        text.append(QLatin1Char(ParamCodeTable[byte & 0x0F]));
+    }
+    return text;
+}
+
+TEST(ParamCodec, TableHasSixteenDistinctPrintableCharacters)
+{
+    std::set<char> seen(ParamCodeTable, ParamCodeTable + ParamCodeTableSize);
+    EXPECT_EQ(seen.size(), 16u);
+    for (char c : seen)
+        EXPECT_TRUE(c > 0x20 && c < 0x7F) << c;
+}
+
+TEST(ParamCodec, IndexOfTableCharacters)
+{
+    for (int i = 0; i < ParamCodeTableSize; ++i)
+        EXPECT_EQ(paramCodeIndex(QLatin1Char(ParamCodeTable[i])), i);
+}
+
+TEST(ParamCodec, ForeignCharactersCountAsThree)
+{
+    for (QChar c : {QChar(u'\0'), QChar(u'a'), QChar(u'?'), QChar(u'\u00e9'), QChar(u'\u03a9')})
+        EXPECT_EQ(paramCodeIndex(c), ParamCodeForeignIndex) << int(c.unicode());
+}
+
+struct DecodeCase
+{
+    QString encoded;
+    QString decoded;
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << "\"" << c.encoded.toStdString() << "\"";
+}
+
+class DecodeTable : public ::testing::TestWithParam<DecodeCase>
+{
+};
+
+TEST_P(DecodeTable, Decodes)
+{
+    EXPECT_EQ(decodeParamValue(GetParam().encoded), GetParam().decoded);
+}
+
+const QChar First = QLatin1Char(ParamCodeTable[0]);
+const QChar Last = QLatin1Char(ParamCodeTable[15]);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeTable,
+    ::testing::Values(DecodeCase{QString(), QString()},
+                      DecodeCase{QString(First) + Last, QString(QChar(15))},
+                      DecodeCase{QString(Last) + First, QString(QChar(240))},
+                      DecodeCase{QStringLiteral("ab"), QStringLiteral("3")},
+                      DecodeCase{QString(QChar(0x03A9)) + QChar(0x03A9), QStringLiteral("3")},
+                      DecodeCase{encode("Pw1!"), QStringLiteral("Pw1!")},
+                      DecodeCase{encode("caf\xe9"), QStringLiteral("caf\u00e9")},
+                      // The unpaired last character is dropped.
+                      DecodeCase{encode("ok") + First, QStringLiteral("ok")}));
+
+TEST(ParamCodec, TwoNCharactersGiveN)
+{
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(decodeParamValue(QString(2 * n, QLatin1Char('x'))).size(), n);
+}
+
+} // namespace
