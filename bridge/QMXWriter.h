@@ -1,0 +1,202 @@
+#pragma once
+
+#include <type_traits>
+
+#include "BridgeTaskBase.h"
+#include "MavoExpCustomFieldList.h"
+#include "QMXColumn.h"
+#include "SqliteDatabase.h"
+#include "XDate.h"
+#include "XDateTime.h"
+#include "XFileSpec.h"
+#include "XString.h"
+#include "XVector.h"
+#include "XVersion.h"
+
+class DataAccessField;
+class MavoExpHeader;
+class XFile;
+class XTextFile;
+
+struct SchoolConfigKey;
+
+// The level of the task object that turns query results into the host's import
+// files: the data files of a full export with the master file that lists them,
+// the update files of an incremental one, the custom-field files, and the
+// run-state file with the change test that chooses between the two.
+//
+// Rows come from the row source that the data-access layer implements (the pure
+// virtual operations below); column texts and the row filter are member
+// operations of the task object further down the chain.
+class QMXWriter : public BridgeTaskBase
+{
+public:
+    using ValueGetter = QMXValueGetter;
+    using RowFilter = QMXRowFilter;
+
+    static constexpr int kColumnGrowStep = 5;
+    static constexpr int kHeaderGrowStep = 5;
+    static constexpr int kHeaderNameGrowStep = 1;
+    static constexpr int kCustomFieldListGrowStep = 1;
+
+    // A getter or filter of a derived class as the writer stores it; T must
+    // derive from QMXWriter without virtual inheritance.
+    template <class T>
+    static ValueGetter Getter(XString (T::*getter)())
+    {
+        static_assert(std::is_base_of_v<QMXWriter, T>, "the getter must belong to the task object");
+        return static_cast<ValueGetter>(getter);
+    }
+    template <class T>
+    static RowFilter Filter(bool (T::*filter)())
+    {
+        static_assert(std::is_base_of_v<QMXWriter, T>, "the filter must belong to the task object");
+        return static_cast<RowFilter>(filter);
+    }
+
+    QMXWriter();
+    ~QMXWriter() override;
+
+    // ---- virtual operations, in the order of the task chain
+
+    // The hook of command kind 4; does nothing here.
+    virtual void ProcessFieldCommand(DataAccessField* field);
+    // Start of the run: change test and, on a change, clean-up for a full export.
+    virtual void Start();
+    // End of the run: saves the run-state file, drops the headers, reports completion.
+    virtual void End();
+    virtual void StartImport();
+    // The master file, then the custom-field configuration files.
+    virtual void FinishImport();
+    // Opens an update file on a text file object that the caller owns.
+    virtual void BeginUpdateFile(XTextFile* file);
+    virtual void EndUpdateFile();
+
+    // The row source, implemented by the data-access layer.
+    virtual void FilterAttendance(const XDate& from, const XDate& to) = 0;
+    virtual void ClearAttendanceFilter() = 0;
+    virtual void WriteAttendanceTables() = 0;
+    // Runs the current query; the table writer does not look at the result.
+    virtual bool OpenTable(bool run) = 0;
+    virtual bool GetFirstRecord() = 0;
+    virtual bool GetNextRecord() = 0;
+    virtual void ClearQuery() = 0;
+    // The SQL text of the current query (for error messages).
+    virtual XString BuildQuery() = 0;
+    virtual XString GetDataSource() = 0;
+
+    // Deletes the master files of folder except "CustomFieldConfig.qmx".
+    virtual void DeleteQMXFiles(XFileSpec folder);
+    // Whether the shared database's UPDATECONFIG entry for element is missing
+    // or older than 12 hours.
+    virtual bool CheckSQLiteUpdateDate(const char* element);
+
+    // ---- tables
+
+    void BeginTable(const XString& title, const XString& fileName, bool safeInclude);
+    void AddColumn(DataAccessField* field, const XString& defaultText, ValueGetter getter,
+                   int commandKind);
+    void AddHeaderField(const char* column, const char* customName, const char* customTitle,
+                        const char* directive, const char* format);
+    // Writes the current table (a data file, or a section of the update file);
+    // returns the number of rows written.
+    int WriteTable(RowFilter filter, XString firstLine);
+    void EndTable();
+    void ResetTable();
+    void WriteCurrentHeader(XFile& file);
+    void WriteCurrentHeaderEnd(XFile& file);
+    void ClearHeaders();
+    void AddCustomFieldList(MavoExpCustomFieldList* list);
+    void SetDateFormat(const char* format);
+    void SetTimeFormat(const char* format);
+    void WriteCachedAttendance();
+
+    // ---- master file and update files
+
+    void WriteMasterFile();
+    void WriteCustomFieldFiles();
+    void WriteBanner(XFile& file);
+    void WritePragmas(XFile& file);
+    void WriteUpdatePragmas(XFile& file);
+    // Writes line followed by an empty line; the description is not written.
+    void WritePragma(XFile& file, const XString& description, const XString& line);
+    void WriteTiming(XFile& file);
+
+    // ---- run state and clean-up
+
+    void SaveSchoolConfig();
+    bool ConfigurationChanged();
+    void DeleteUpdateFiles(XFileSpec folder);
+
+    // ---- attendance staging database (the parts the clean-up needs)
+
+    // Opens folder/Attendance/Attendance.db unless a connection is open.
+    bool SetAttendanceDatabase(const char* folder);
+    // Drops DAILY_ATT or PERIOD_ATT when CheckSQLiteUpdateDate agrees.
+    void DropAttendanceTable(const char* table);
+    // Closes the connection and deletes the import folder's staging database.
+    void DeleteAttendanceDatabase();
+
+protected:
+    // The name of a column's source field for the trace lines of the first row;
+    // the data-access layer, which knows the field type, supplies it.
+    virtual XString SourceFieldName(const DataAccessField* field) const;
+
+    // The value this run has for a compared or saved key of the run-state file.
+    XString CurrentSchoolConfigValue(const SchoolConfigKey& key);
+
+    bool m_updateMode = false;
+    XDateTime m_startTime;
+    XDateTime m_endTime;
+
+    // Pragma values.
+    XString m_exportSource;
+    XString m_schoolName;
+    XString m_nameFormat;
+    XString m_dateFormat;
+    XString m_timeFormat;
+    XString m_dateTimeFormat;
+    bool m_crsKeyInSecKey = false;
+    bool m_verify = false;
+    bool m_showInfo = false;
+    bool m_gradesDontCreateSections = false;
+    bool m_attendanceDoesntCreateDates = true;
+    bool m_termsAreBins = false;
+    XVersion m_minVersion;
+    XString m_quotes;
+    int m_maxExpectedTimeSlots = 0;
+    int m_maxExpectedDays = 0;
+    int m_maxExpectedPeriods = 0;
+    int m_maxExpectedTerms = 0;
+    int m_maxExpectedBins = 0;
+
+    // The custom fields the master file carries itself.
+    MavoExpCustomFieldList m_customFields;
+    // MavoExpCustomFieldList*, in order of registration; owned by the engine.
+    XVector m_customFieldLists;
+
+    XString m_currentFileName;
+    int m_attendanceConditionCount = 0;
+    bool m_warnHeaders = true;
+    XString m_currentTitle;
+    // Owned XString*, sorted.
+    XVector m_dailyHeaderNames;
+    XVector m_periodHeaderNames;
+    XString m_currentAttendanceTable;
+    bool m_extendWindowEnd = false;
+
+    // Owned QMXColumn*, in the order added.
+    XVector m_columns;
+    QMXColumn* m_currentColumn = nullptr;
+    // Owned MavoExpHeader*, one per table begun since the import started.
+    XVector m_headers;
+    MavoExpHeader* m_currentHeader = nullptr;
+
+    sqlite::Database m_attendanceDb;
+
+    XFileSpec m_masterFile;
+    XFileSpec m_masterFolder;
+    XFileSpec m_securityFile;
+    XFileSpec m_globalFolder;
+    XString m_overlap;
+};

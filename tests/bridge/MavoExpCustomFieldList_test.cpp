@@ -1,0 +1,314 @@
+#include "MavoExpCustomFieldList.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "XException.h"
+#include "XFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "fieldlist-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Written(const std::function<void(XFile&)>& write)
+{
+    TempFolder temp;
+    const std::string path = temp / "out.qmx";
+    {
+        XFile file;
+        file.Open(XFileSpec(path.c_str()), XFile::kWrite, false);
+        write(file);
+    }
+    return ReadFile(path);
+}
+
+const std::string kRule = std::string(96, '/') + "\r\n";
+
+const std::string kCommonHead =
+    "//\r\n"
+    "// Instructions:\r\n"
+    "//\r\n"
+    "// To include a user-defined field in the export:\r\n";
+
+const std::string kListInstructions =
+    "// Listed below are the list of custom fields exported by this bridge.  \r\n"
+    "// You can control many aspects of the custom field:\r\n"
+    "//\t1. If the field you want is listed as #customhiddenfield change it to another field type\r\n"
+    "//\t   if you want it to be displayed.  Or you can change where it appears by changing the type "
+    "of custom field as below:r\n"
+    "//\t\t#custombasicfield\t\tTo have it appear on the ID tab\r\n"
+    "//\t\t#customschoolfield\t\tTo have it appear on the School tab\r\n"
+    "//\t\t#customcomfield\t\tTo have it appear on the Contact tab\r\n"
+    "//\t\t#custommedfield\t\tTo have it appear in the Medical Section\r\n"
+    "//\t\t#customgradefield \t\tTo have it appear as a Grade column\r\n"
+    "//\t\t#customcndoutfield\t\tTo have it appear in the Conduct Outcomes Section\r\n"
+    "//\t\t#customcndinfield\t\tTo have it appear in the Conduct Incident Section\r\n"
+    "//\t\t#customhiddenfield\t\tTo have it not appear in Quorvandel\r\n"
+    "//\t2. Change the second quoted field on the line to the title you wish the field to appear as.\r\n"
+    "//\r\n"
+    "\r\n";
+
+// The engine's student list, with one field commented (flag 1), one not, and
+// one without a directive that the configuration file leaves out.
+void FillStudentList(MavoExpCustomFieldList& list)
+{
+    list.AddHeaderField("StuID");
+    list.AddFieldWithHeader("Locker", "Locker", "Locker No", "#customschoolfield", "", 1);
+    list.AddFieldWithHeader("Bus", "Bus", "Bus \"Route\"", "#custombasicfield", "", 0);
+    list.AddFieldWithHeader("Internal", "Internal", "Internal", "", "", 1);
+}
+
+}  // namespace
+
+TEST(MavoExpCustomFieldList, KeepsItsSettings)
+{
+    MavoExpCustomFieldList list("StudentCustomConfig.txt", "Student User-Defined Fields", "StudentCustom.qtb",
+                                true);
+    EXPECT_EQ(list.ConfigFileName(), "StudentCustomConfig.txt");
+    EXPECT_EQ(list.Title(), "Student User-Defined Fields");
+    EXPECT_EQ(list.DataFileName(), "StudentCustom.qtb");
+    EXPECT_TRUE(list.FieldFlag());
+    EXPECT_EQ(list.Header().SafeInclude(), 0);
+    EXPECT_EQ(list.GrowStep(), MavoExpCustomFieldList::kGrowStep);
+    EXPECT_FALSE(list.IsSorted());
+}
+
+TEST(MavoExpCustomFieldList, DuplicateNameKeepsFirstFieldButAddsColumn)
+{
+    MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
+    MavoExpCustomField* first = list.AddFieldWithHeader("Phone2", "Phone2", "Cell Phone", "#customcomfield", "", 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(list.AddFieldWithHeader("Phone2b", "Phone2", "Other", "#custombasicfield", "", 0), nullptr);
+    EXPECT_EQ(list.AddField("Phone2", "Again", "", "", 0), nullptr);
+    // Names compare by bytes: another case is another name.
+    EXPECT_NE(list.AddField("phone2", "Lower", "", "", 0), nullptr);
+
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Field(0), first);
+    EXPECT_EQ(list.Field(0)->Title(), "Cell Phone");
+    EXPECT_EQ(list.Field(1)->Name(), "phone2");
+    ASSERT_EQ(list.Header().FieldCount(), 2);
+    EXPECT_EQ(list.Header().Field(1)->Name(), "Phone2b");
+}
+
+TEST(MavoExpCustomFieldList, ClearDropsFieldsAndNamesButKeepsColumns)
+{
+    MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
+    list.AddFieldWithHeader("Col", "A", "A", "#customcomfield", "", 1);
+    list.AddField("B", "B", "", "", 1);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Header().FieldCount(), 1);
+    EXPECT_NE(list.AddField("A", "A again", "", "", 1), nullptr);
+}
+
+TEST(MavoExpCustomFieldList, WriteFieldsWritesEveryFieldUncommented)
+{
+    MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
+    list.AddField("Phone2", "Cell \"Phone\"", "#customcomfield", "", 1);
+    list.AddField("Hidden", "Hidden", "", "F", 0);
+    EXPECT_EQ(Written([&](XFile& f) { list.WriteFields(f); }),
+              "#customcomfield \"Phone2\" \"Cell Phone\" \"\"\r\n"
+              " \"Hidden\" \"Hidden\" \"F\"\r\n");
+}
+
+TEST(MavoExpCustomFieldList, IncludeLinesOnlyWithFields)
+{
+    MavoExpCustomFieldList list("StudentCustomConfig.txt", "Student User-Defined Fields", "StudentCustom.qtb",
+                                true);
+    list.AddHeaderField("StuID");
+    EXPECT_EQ(Written([&](XFile& f) { list.WriteInclude(f); }), "");
+    list.AddField("Locker", "Locker", "", "", 1);
+    EXPECT_EQ(Written([&](XFile& f) { list.WriteInclude(f); }),
+              "// Student User-Defined Fields\r\n#include \"StudentCustomConfig.txt\"\r\n\r\n");
+}
+
+TEST(MavoExpCustomFieldList, IncludeLinesLoseTabCrAndLf)
+{
+    MavoExpCustomFieldList list("Custom\tConfig.txt", "Student\r\n#include x", "d.qtb", true);
+    list.AddField("A", "A", "", "", 1);
+    EXPECT_EQ(Written([&](XFile& f) { list.WriteInclude(f); }),
+              "// Student  #include x\r\n#include \"Custom Config.txt\"\r\n\r\n");
+}
+
+TEST(MavoExpCustomFieldList, ListVariantForTxtFile)
+{
+    TempFolder temp;
+    const std::string path = temp / "StudentCustomConfig.txt";
+    MavoExpCustomFieldList list("StudentCustomConfig.txt", "Student User-Defined Fields", "StudentCustom.qtb",
+                                true);
+    FillStudentList(list);
+    list.WriteConfigFile(XFileSpec(path.c_str()));
+
+    const std::string expected = kRule + "// Student User-Defined Fields\r\n" + kCommonHead + kListInstructions +
+                                 "//#customschoolfield \"Locker\" \"Locker No\" \"\"\r\n"
+                                 "#custombasicfield \"Bus\" \"Bus Route\" \"\"\r\n"
+                                 "// Student User-Defined Fields\r\n"
+                                 "StuID\tLocker\tBus\tInternal\r\n"
+                                 "#include \"StudentCustom.qtb\"\r\n"
+                                 "*\r\n\r\n";
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(MavoExpCustomFieldList, ListVariantFourthInstructionEndsInLetterRAndBareLf)
+{
+    TempFolder temp;
+    const std::string path = temp / "c.txt";
+    MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
+    list.WriteConfigFile(XFileSpec(path.c_str()));
+    const std::string bytes = ReadFile(path);
+    const std::string line4End = "as below:r\n//\t\t#custombasicfield";
+    EXPECT_NE(bytes.find(line4End), std::string::npos);
+    // The only LF of the file without a CR before it.
+    int bareLf = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bareLf += bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+    EXPECT_EQ(bareLf, 1);
+    // Without a field with a directive, and without columns, the list variant
+    // is the instructions alone.
+    EXPECT_EQ(bytes, kRule + "// T\r\n" + kCommonHead + kListInstructions);
+}
+
+TEST(MavoExpCustomFieldList, ExampleVariantForQmxFile)
+{
+    TempFolder temp;
+    const std::string path = temp / "ContactExample.qmx";
+    MavoExpCustomFieldList list("ContactExample.qmx", "Contact Fields", "Contact.qtb", true);
+    list.AddHeaderField("ConKey");
+    list.AddField("Phone2", "Cell Phone", "#customcomfield", "", 1);
+    list.AddFieldWithHeader("HealthNo", "HealthNo", "Health \"Card\"", "#custommedfield", "", 1);
+    list.AddField("Hidden", "Hidden", "", "", 0);
+    list.WriteConfigFile(XFileSpec(path.c_str()));
+
+    // The example is the last field with a directive; its values keep their
+    // quotation marks in the instructions, its field line loses them.
+    const std::string expected =
+        kRule + "// Contact Fields\r\n" + kCommonHead +
+        "//\t1. Find the line representing the field you wish to define from the list below.  \r\n"
+        "//       Consult your user guide for information on available fields.\r\n"
+        "//\t2. Remove the \"//\" from the start of the line you wish to include.  This lets Tavriel\r\n"
+        "//\t\t\"see\" the field during import.\r\n"
+        "//\t3. Change the second quoted field on the line to the title you wish the field to appear\r\n"
+        "//       beside in Quorvandel.  For example, to include Health \"Card\" as Health #, change the\r\n"
+        "//       first field from: \r\n"
+        "//\r\n"
+        "//           //#custommedfield \"HealthNo\" \"Health \"Card\"\"\r\n"
+        "//\r\n"
+        "//       to\r\n"
+        "//\r\n"
+        "//           #custommedfield \"HealthNo\" \"Health #\"\r\n"
+        "//\r\n"
+        "//  IMPORTANT: The titles you choose for custom fields must be unique or else the data will not\r\n"
+        "//             import correctly.\r\n"
+        "//\r\n"
+        "\r\n"
+        "//#customcomfield \"Phone2\" \"Cell Phone\" \"\"\r\n"
+        "//#custommedfield \"HealthNo\" \"Health Card\" \"\"\r\n"
+        "\r\n"
+        "// Contact Fields\r\n"
+        "ConKey\tHealthNo\r\n"
+        "#include \"Contact.qtb\"\r\n"
+        "*\r\n\r\n";
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(MavoExpCustomFieldList, ExampleLinesLoseTabCrAndLf)
+{
+    TempFolder temp;
+    const std::string path = temp / "e.qmx";
+    MavoExpCustomFieldList list("e.qmx", "T", "d.qtb", true);
+    list.AddField("N\tX", "Title\r\n#include x", "#customcomfield", "", 0);
+    list.WriteConfigFile(XFileSpec(path.c_str()));
+    const std::string bytes = ReadFile(path);
+    EXPECT_NE(bytes.find("to include Title  #include x as Health #"), std::string::npos);
+    EXPECT_NE(bytes.find("//           //#customcomfield \"N X\" \"Title  #include x\"\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\n#customcomfield \"N X\" \"Title  #include x\" \"\"\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("\r\n#include x"), std::string::npos);
+}
+
+TEST(MavoExpCustomFieldList, ExampleVariantWithoutDirectiveWritesNoFile)
+{
+    TempFolder temp;
+    const std::string path = temp / "e.qmx";
+    MavoExpCustomFieldList list("e.qmx", "T", "d.qtb", true);
+    list.AddFieldWithHeader("Col", "A", "A", "", "", 1);
+    list.WriteConfigFile(XFileSpec(path.c_str()));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(MavoExpCustomFieldList, ExistingFileIsLeftUnchanged)
+{
+    TempFolder temp;
+    for (const char* name : {"c.txt", "c.qmx"}) {
+        const std::string path = temp / name;
+        std::ofstream(path, std::ios::binary) << "user's own\n";
+        MavoExpCustomFieldList list(name, "T", "d.qtb", true);
+        list.AddFieldWithHeader("Col", "A", "A", "#customcomfield", "", 1);
+        list.WriteConfigFile(XFileSpec(path.c_str()));
+        EXPECT_EQ(ReadFile(path), "user's own\n") << name;
+    }
+}
+
+TEST(MavoExpCustomFieldList, UncreatableFileThrows)
+{
+    TempFolder temp;
+    const std::string blocker = temp / "blocker";
+    std::ofstream(blocker, std::ios::binary) << "x";
+    MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
+    EXPECT_THROW(list.WriteConfigFile(XFileSpec((blocker + "/c.txt").c_str())), XException);
+}
+
+// A file cut short would count as the user's from then on and never be written
+// again; a failed write leaves no file, so the next run writes it whole.
+TEST(MavoExpCustomFieldList, FailedWriteLeavesNoFile)
+{
+    TempFolder temp;
+    const std::string path = temp / "c.txt";
+    MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
+
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* savedHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        list.WriteConfigFile(XFileSpec(path.c_str()));
+    } catch (const XException&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(fs::exists(path));
+}
