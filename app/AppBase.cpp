@@ -1,6 +1,7 @@
 #include "AppBase.h"
 
 #include "AppIdentity.h"
+#include "HostSignalWiring.h"
 #include "LogManager.h"
 #include "MavoMessageWriter.h"
 #include "ParamKeys.h"
@@ -29,15 +30,16 @@ const QString ProblemSuffix =
 // Sample names offered by the canned answer of a "bridgelist" parameter.
 const QStringList SampleBridgeNames = {QStringLiteral("Alice"), QStringLiteral("Bruno"),
                                        QStringLiteral("Chloe")};
+constexpr int FlagNameLimit = 15;
 
-QString withoutEncode(const QString& key)
+} // namespace
+
+QString AppBase::withoutEncode(const QString& key)
 {
     QString plain = key;
     plain.remove(EncodeMarker);
     return plain;
 }
-
-} // namespace
 
 AppBase::AppBase()
     : appType_(AppIdentity::Type)
@@ -55,41 +57,18 @@ AppBase::AppBase()
     registerGroup(Key::Global);
     LogManager::instance(appShortName_);
 
-    // Every connection is direct: one thread, and each line must be written
-    // before the emitting statement goes on.
     MavoMessageWriter* w = MavoMessageWriter::instance();
+    connectHostSignals(this, logManager_, w);
+    // The signals only the application passes on to the host.
     const auto direct = Qt::DirectConnection;
-    connect(this, &AppBase::writeLog, logManager_, &LogManager::log, direct);
-    connect(this, &AppBase::writeVersion, w, &MavoMessageWriter::outVersion, direct);
-    connect(this, &AppBase::writeParams, w, &MavoMessageWriter::outParams, direct);
-    connect(this, &AppBase::writeHiddenParam, w, &MavoMessageWriter::outHiddenParam, direct);
-    connect(this, &AppBase::writeList, w, &MavoMessageWriter::outList, direct);
     connect(this, &AppBase::writeTree, w, &MavoMessageWriter::outTree, direct);
     connect(this, &AppBase::writeHidden, w, &MavoMessageWriter::outHidden, direct);
-    connect(this, &AppBase::writeFile, w, &MavoMessageWriter::outFile, direct);
-    connect(this, &AppBase::writeNumber, w, &MavoMessageWriter::outNumber, direct);
-    connect(this, &AppBase::writeDate, w, &MavoMessageWriter::outDate, direct);
-    connect(this, &AppBase::writeTest, w, &MavoMessageWriter::outTest, direct);
     connect(this, &AppBase::writeStatus, w, &MavoMessageWriter::outStatus, direct);
     connect(this, &AppBase::writeManage, w, &MavoMessageWriter::outManage, direct);
-    connect(this, &AppBase::writeProgress, w, &MavoMessageWriter::outProgress, direct);
-    connect(this, &AppBase::writeProgressIncrement, w, &MavoMessageWriter::outProgress_increment,
-            direct);
-    connect(this, &AppBase::writeProgressWarning, w, &MavoMessageWriter::outProgress_warning,
-            direct);
-    connect(this, &AppBase::writeSetting, w, &MavoMessageWriter::outSetting, direct);
-    connect(this, &AppBase::writeSettingIncrement, w,
-            qOverload<const QString&, const QString&, const QString&, const QString&>(
-                &MavoMessageWriter::outSetting_increment),
-            direct);
     connect(this, &AppBase::writeSettingIncrementGrouping, w,
             qOverload<const QString&, const QString&, const QString&, const QString&,
                       const QString&>(&MavoMessageWriter::outSetting_increment),
             direct);
-    connect(this, &AppBase::writeWarning, w, &MavoMessageWriter::outWarning, direct);
-    connect(this, &AppBase::writeMissing, w, &MavoMessageWriter::outMissing, direct);
-    connect(this, &AppBase::writeError, w, &MavoMessageWriter::outError, direct);
-    connect(this, &AppBase::clearMessages, w, &MavoMessageWriter::clearMessages, direct);
 }
 
 AppBase::~AppBase()
@@ -169,6 +148,13 @@ ParamItem* AppBase::addParam(const QString& group, const QString& paramkey,
                              const QString& defaultValue)
 {
     const QString method = QStringLiteral("AppBase::addParam");
+    const QString name = registerParamKey(paramkey, paramname, type, method);
+    return storeParam(group, paramkey, name, type, help, defaultValue, method);
+}
+
+QString AppBase::registerParamKey(const QString& paramkey, const QString& paramname,
+                                  const QString& type, const QString& method)
+{
     if (type == ParamType::Switch)
         switchKeys_.append(paramkey);
     else
@@ -187,14 +173,21 @@ ParamItem* AppBase::addParam(const QString& group, const QString& paramkey,
     }
 
     QString name = paramname;
-    if (type == ParamType::Flag && name.size() > 15) {
+    if (type == ParamType::Flag && name.size() > FlagNameLimit) {
         emit writeLog(LogError,
                       QStringLiteral("Parameter: ") + paramkey
                           + QStringLiteral(" has a paramname that is too long: ") + name,
                       method);
-        name.truncate(15);
+        name.truncate(FlagNameLimit);
     }
+    return name;
+}
 
+ParamItem* AppBase::storeParam(const QString& group, const QString& paramkey,
+                               const QString& paramname, const QString& type,
+                               const QString& help, const QString& defaultValue,
+                               const QString& method)
+{
     auto groupIt = paramGroups_.find(group);
     if (groupIt == paramGroups_.end()) {
         emit writeLog(LogError,
@@ -205,7 +198,7 @@ ParamItem* AppBase::addParam(const QString& group, const QString& paramkey,
     }
     for (auto& item : groupIt->second) {
         if (item->paramkey == paramkey) {
-            item->paramname = name;
+            item->paramname = paramname;
             item->group = group;
             item->type = type;
             item->help = help;
@@ -213,7 +206,7 @@ ParamItem* AppBase::addParam(const QString& group, const QString& paramkey,
         }
     }
     groupIt->second.push_back(
-        std::make_unique<ParamItem>(paramkey, name, group, type, help, defaultValue));
+        std::make_unique<ParamItem>(paramkey, paramname, group, type, help, defaultValue));
     ParamItem* item = groupIt->second.back().get();
     paramItems_[paramkey] = item;
     return item;
@@ -636,6 +629,18 @@ int AppBase::validateTest(int variant, const QString& group, QString& message)
         emit writeTest(MessageTag::Fail, group, message);
         emit writeProgress(MessageTag::EndProgress);
         break;
+    default:
+        return validateFallback(variant);
+    }
+    return variant;
+}
+
+// The answer of every variant a command has no scripted answer of its own
+// for: 2 writes nothing, 3 leaves the progress open, any other one is an
+// empty progress.
+int AppBase::validateFallback(int variant)
+{
+    switch (variant) {
     case 2:
         break;
     case 3:
@@ -650,17 +655,7 @@ int AppBase::validateTest(int variant, const QString& group, QString& message)
 
 int AppBase::validateDefaults(int variant)
 {
-    switch (variant) {
-    case 2:
-        break;
-    case 3:
-        emit writeProgress(MessageTag::StartProgress, 0);
-        break;
-    default:
-        startEndProgress();
-        break;
-    }
-    return variant;
+    return validateFallback(variant);
 }
 
 int AppBase::validateSpare(int variant)
@@ -685,11 +680,6 @@ int AppBase::validateParams(int variant, QString& message)
             startEndProgress();
         }
         break;
-    case 2:
-        break;
-    case 3:
-        emit writeProgress(MessageTag::StartProgress, 0);
-        break;
     case 4:
         if (pk.isEmpty()) {
             message = QStringLiteral("No parameters for this group");
@@ -701,8 +691,7 @@ int AppBase::validateParams(int variant, QString& message)
         startEndProgress();
         break;
     default:
-        startEndProgress();
-        break;
+        return validateFallback(variant);
     }
     return variant;
 }

@@ -140,6 +140,22 @@ protected:
     void registerGroup(const QString& group);
     bool validationVariant(int& variant) const;
     void startEndProgress();
+    int validateFallback(int variant);
+
+    // The part of declaring a parameter that every addParam shares: the key
+    // joins the parser's lists (an encoded password key with its plain twin),
+    // and a flag's name over the length limit is cut. Returns the name to
+    // store; method is the text of the log lines.
+    QString registerParamKey(const QString& paramkey, const QString& paramname,
+                             const QString& type, const QString& method);
+    // Creates the key's item in its group, or updates the item the group
+    // already has (keeping its default value); none when there is no such
+    // group.
+    ParamItem* storeParam(const QString& group, const QString& paramkey,
+                          const QString& paramname, const QString& type, const QString& help,
+                          const QString& defaultValue, const QString& method);
+    // The key with every "encode" removed: the plain twin of an encoded key.
+    static QString withoutEncode(const QString& key);
 
     QString appTitle_;
     QString appType_;

@@ -3,6 +3,7 @@
 #include "AppIdentity.h"
 #include "AppTaskBase.h"
 #include "CommandLineParser.h"
+#include "HostSignalWiring.h"
 #include "LogManager.h"
 #include "MavoMessageWriter.h"
 #include "ParamCodec.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const QString EncodeMarker = QStringLiteral("encode");
 const QString MaskedValue = QStringLiteral("***");
 const QString StatusTimePattern = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 // The run flag travels under this spelling; the key object is all lower case.
@@ -40,14 +40,6 @@ const QString AppDataMethod = QStringLiteral("MavoConfig::AppDataPath");
 // Characters a log file base name may keep; every other one becomes '_'.
 const QString BaseNameForbidden = QStringLiteral(
     "[^A-Z,a-z,0-9,\\^,\\&,\\',\\@,\\{,\\},\\[,\\],\\,,\\$,\\=,\\!,\\-,\\#,\\(,\\),\\%,\\.,\\+,\\~,\\_]");
-constexpr int FlagNameLimit = 15;
-
-QString withoutEncode(const QString& key)
-{
-    QString plain = key;
-    plain.remove(EncodeMarker);
-    return plain;
-}
 
 } // namespace
 
@@ -60,32 +52,7 @@ MavoConfig::MavoConfig(TaskFactory createTaskFunction)
     registerGroup(Key::Connection);
     registerGroup(Key::School);
 
-    MavoMessageWriter* w = MavoMessageWriter::instance();
-    const auto direct = Qt::DirectConnection;
-    AppTaskBase* t = task_;
-    connect(t, &AppTaskBase::writeLog, logManager_, &LogManager::log, direct);
-    connect(t, &AppTaskBase::writeVersion, w, &MavoMessageWriter::outVersion, direct);
-    connect(t, &AppTaskBase::writeParams, w, &MavoMessageWriter::outParams, direct);
-    connect(t, &AppTaskBase::writeHiddenParam, w, &MavoMessageWriter::outHiddenParam, direct);
-    connect(t, &AppTaskBase::writeList, w, &MavoMessageWriter::outList, direct);
-    connect(t, &AppTaskBase::writeFile, w, &MavoMessageWriter::outFile, direct);
-    connect(t, &AppTaskBase::writeNumber, w, &MavoMessageWriter::outNumber, direct);
-    connect(t, &AppTaskBase::writeDate, w, &MavoMessageWriter::outDate, direct);
-    connect(t, &AppTaskBase::writeTest, w, &MavoMessageWriter::outTest, direct);
-    connect(t, &AppTaskBase::writeProgress, w, &MavoMessageWriter::outProgress, direct);
-    connect(t, &AppTaskBase::writeProgressIncrement, w, &MavoMessageWriter::outProgress_increment,
-            direct);
-    connect(t, &AppTaskBase::writeProgressWarning, w, &MavoMessageWriter::outProgress_warning,
-            direct);
-    connect(t, &AppTaskBase::writeSetting, w, &MavoMessageWriter::outSetting, direct);
-    connect(t, &AppTaskBase::writeSettingIncrement, w,
-            qOverload<const QString&, const QString&, const QString&, const QString&>(
-                &MavoMessageWriter::outSetting_increment),
-            direct);
-    connect(t, &AppTaskBase::writeWarning, w, &MavoMessageWriter::outWarning, direct);
-    connect(t, &AppTaskBase::writeMissing, w, &MavoMessageWriter::outMissing, direct);
-    connect(t, &AppTaskBase::writeError, w, &MavoMessageWriter::outError, direct);
-    connect(t, &AppTaskBase::clearMessages, w, &MavoMessageWriter::clearMessages, direct);
+    connectHostSignals(task_, logManager_, MavoMessageWriter::instance());
 }
 
 MavoConfig::~MavoConfig() = default;
@@ -142,33 +109,8 @@ ParamItem* MavoConfig::addParam(const QString& group, const QString& paramkey,
                                 const QString& paramname, const QString& type,
                                 const QString& help, const QString& defaultValue)
 {
-    const QString method = QStringLiteral("MavoConfig::addParam");
-    if (type == ParamType::Switch)
-        switchKeys_.append(paramkey);
-    else
-        optionKeys_.append(paramkey);
-
-    if (type == ParamType::Password) {
-        const QString plain = withoutEncode(paramkey);
-        if (plain == paramkey)
-            emit writeLog(LogWarning,
-                          QStringLiteral("Parameter: ") + paramkey
-                              + QStringLiteral(" is a Password style parameter, but does not use "
-                                               "'encode' this means it will not be encoded."),
-                          method);
-        else
-            optionKeys_.append(plain);
-    }
-
-    QString name = paramname;
-    if (type == ParamType::Flag && name.size() > FlagNameLimit) {
-        emit writeLog(LogError,
-                      QStringLiteral("Parameter: ") + paramkey
-                          + QStringLiteral(" has a paramname that is too long: ") + name,
-                      method);
-        name.truncate(FlagNameLimit);
-    }
-
+    const QString name =
+        registerParamKey(paramkey, paramname, type, QStringLiteral("MavoConfig::addParam"));
     ParamItem* item = setParam(group, paramkey, name, type, help, defaultValue);
     if (item) {
         if (optionKeys_.contains(Key::District.name())
@@ -184,28 +126,8 @@ ParamItem* MavoConfig::setParam(const QString& group, const QString& paramkey,
                                 const QString& paramname, const QString& type,
                                 const QString& help, const QString& defaultValue)
 {
-    auto groupIt = paramGroups_.find(group);
-    if (groupIt == paramGroups_.end()) {
-        emit writeLog(LogError,
-                      QStringLiteral("Tried to set a parameter for a non-existant group, please "
-                                     "contact Velmora Support."),
+    return storeParam(group, paramkey, paramname, type, help, defaultValue,
                       QStringLiteral("MavoConfig::setParam"));
-        return nullptr;
-    }
-    for (auto& item : groupIt->second) {
-        if (item->paramkey == paramkey) {
-            item->paramname = paramname;
-            item->group = group;
-            item->type = type;
-            item->help = help;
-            return item.get();
-        }
-    }
-    groupIt->second.push_back(
-        std::make_unique<ParamItem>(paramkey, paramname, group, type, help, defaultValue));
-    ParamItem* item = groupIt->second.back().get();
-    paramItems_[paramkey] = item;
-    return item;
 }
 
 int MavoConfig::loadList(const QString& paramkey)
@@ -458,14 +380,8 @@ int MavoConfig::validateRun(int variant)
             emit writeProgressIncrement(step);
         emit writeProgress(MessageTag::EndProgress);
         break;
-    case 2:
-        break;
-    case 3:
-        emit writeProgress(MessageTag::StartProgress, 0);
-        break;
     default:
-        startEndProgress();
-        break;
+        return validateFallback(variant);
     }
     return variant;
 }

@@ -54,6 +54,14 @@ void AddPragmaValue(XString& line, const XString& value)
     line += "\"";
 }
 
+// The pragma word and one quoted value.
+XString PragmaLine(const char* word, const XString& value)
+{
+    XString line = PragmaLine(word);
+    AddPragmaValue(line, value);
+    return line;
+}
+
 XString ParamText(const QString& text)
 {
     return XString(text);
@@ -162,44 +170,27 @@ void QMXWriter::WritePragma(XFile& file, const XString& /*description*/, const X
 
 void QMXWriter::WritePragmas(XFile& file)
 {
-    XString line = PragmaLine("creator");
-    AddPragmaValue(line, m_creatorAlias.Length() > 0 ? m_creatorAlias : RunParam(QStringLiteral("appAlias_")));
+    XString line =
+        PragmaLine("creator", m_creatorAlias.Length() > 0 ? m_creatorAlias : RunParam(QStringLiteral("appAlias_")));
     AddPragmaValue(line, RunParam(QStringLiteral("appVersion_")));
     WritePragma(file, "Creator", line);
 
-    if (m_exportSource.Length() > 0) {
-        line = PragmaLine("exportsource");
-        AddPragmaValue(line, m_exportSource);
-        WritePragma(file, "Export source", line);
-    }
+    if (m_exportSource.Length() > 0)
+        WritePragma(file, "Export source", PragmaLine("exportsource", m_exportSource));
     if (m_verify)
         WritePragma(file, "Verify", PragmaLine("verify"));
 
     m_timeStamp = XClock::Now();
-    line = PragmaLine("exportdate");
-    AddPragmaValue(line, m_timeStamp.date.Format(m_dateFormat));
-    WritePragma(file, "Export date", line);
+    WritePragma(file, "Export date", PragmaLine("exportdate", m_timeStamp.date.Format(m_dateFormat)));
 
-    if (m_schoolName.Length() > 0) {
-        line = PragmaLine("schoolname");
-        AddPragmaValue(line, m_schoolName);
-        WritePragma(file, "School name", line);
-    }
-    if (m_nameFormat.Length() > 0) {
-        line = PragmaLine("nameformat");
-        AddPragmaValue(line, m_nameFormat);
-        WritePragma(file, "Name format", line);
-    }
+    if (m_schoolName.Length() > 0)
+        WritePragma(file, "School name", PragmaLine("schoolname", m_schoolName));
+    if (m_nameFormat.Length() > 0)
+        WritePragma(file, "Name format", PragmaLine("nameformat", m_nameFormat));
 
-    line = PragmaLine("dateformat");
-    AddPragmaValue(line, m_dateFormat);
-    WritePragma(file, "Date format", line);
-    line = PragmaLine("timeformat");
-    AddPragmaValue(line, m_timeFormat);
-    WritePragma(file, "Time format", line);
-    line = PragmaLine("datetimeformat");
-    AddPragmaValue(line, m_dateTimeFormat);
-    WritePragma(file, "Date-time format", line);
+    WritePragma(file, "Date format", PragmaLine("dateformat", m_dateFormat));
+    WritePragma(file, "Time format", PragmaLine("timeformat", m_timeFormat));
+    WritePragma(file, "Date-time format", PragmaLine("datetimeformat", m_dateTimeFormat));
 
     if (m_gradesDontCreateSections)
         WritePragma(file, "Grades do not create sections", PragmaLine("gradesdontcreatesections"));
@@ -221,27 +212,20 @@ void QMXWriter::WritePragmas(XFile& file)
     for (const auto& number : numbers) {
         if (number.value == 0)
             continue;
-        line = PragmaLine(number.word);
-        AddPragmaValue(line, XString(number.value));
-        WritePragma(file, number.word, line);
+        WritePragma(file, number.word, PragmaLine(number.word, XString(number.value)));
     }
 
     if (m_quotes.Length() > 0)
         WritePragma(file, "Quotes", PragmaLine("quotes") + " " + ImportSafeText(m_quotes));
     if (m_showInfo)
         WritePragma(file, "Show info", PragmaLine("showinfo"));
-    if (m_minVersion.value != 0) {
-        line = PragmaLine("minversion");
-        AddPragmaValue(line, m_minVersion.ToString(4));
-        WritePragma(file, "Minimum version", line);
-    }
+    if (m_minVersion.value != 0)
+        WritePragma(file, "Minimum version", PragmaLine("minversion", m_minVersion.ToString(4)));
 }
 
 void QMXWriter::WriteUpdatePragmas(XFile& file)
 {
-    XString line = PragmaLine("update");
-    AddPragmaValue(line, XClock::Now().Format(kStampPattern));
-    WritePragma(file, "Update", line);
+    WritePragma(file, "Update", PragmaLine("update", XClock::Now().Format(kStampPattern)));
     WritePragmas(file);
 }
 

@@ -13,20 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << "{ ";
-    for (const QString& text : list)
-        *os << '"' << text.toStdString() << "\" ";
-    *os << '}';
-}
+#include "QtTestText.h"
 
 #include <functional>
 #include <string>
@@ -54,14 +41,6 @@ Captured capture(const std::function<void()>& act)
         target += line.toStdString() + "\n";
     }
     return c;
-}
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
 }
 
 class TestApp : public MavoConfig
@@ -405,6 +384,65 @@ TEST_F(AppBaseTest, DeclarationRules)
                                             "does not use 'encode' this means it will not be "
                                             "encoded.")));
     EXPECT_TRUE(log.contains(QStringLiteral("Tried to set a parameter for a non-existant group")));
+}
+
+// The frame's own addParam and the driver's addParam and setParam share their
+// steps but each logs under its own method text.
+TEST_F(AppBaseTest, DeclarationLogsNameTheirMethod)
+{
+    const QString none;
+    const Captured frame = capture([&] {
+        app_->AppBase::addParam(QStringLiteral("school"), QStringLiteral("framelong"),
+                                QStringLiteral("Health Conditns X"), ParamType::Flag, none, none);
+        app_->AppBase::addParam(QStringLiteral("school"), QStringLiteral("framesecret"),
+                                QStringLiteral("Secret"), ParamType::Password, none, none);
+        EXPECT_EQ(app_->AppBase::addParam(QStringLiteral("nosuchgroup"), QStringLiteral("orphan"),
+                                          QStringLiteral("Orphan"), ParamType::Edit, none, none),
+                  nullptr);
+    });
+    const Captured driver = capture([&] {
+        app_->addParam(QStringLiteral("school"), QStringLiteral("driverlong"),
+                       QStringLiteral("Health Conditns X"), ParamType::Flag, none, none);
+        app_->addParam(QStringLiteral("school"), QStringLiteral("driversecret"),
+                       QStringLiteral("Secret"), ParamType::Password, none, none);
+        EXPECT_EQ(app_->addParam(QStringLiteral("nosuchgroup"), QStringLiteral("orphan"),
+                                 QStringLiteral("Orphan"), ParamType::Edit, none, none),
+                  nullptr);
+    });
+    // Level, method and message of each console log line; the time is left out.
+    const auto withoutTime = [](const std::string& log) {
+        QStringList lines;
+        for (const QString& line :
+             QString::fromStdString(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() > 2)
+                fields.removeAt(2);
+            lines.append(fields.join(QLatin1Char('|')));
+        }
+        return lines;
+    };
+    const QString tooLong = QStringLiteral(" has a paramname that is too long: Health Conditns X");
+    const QString plain = QStringLiteral(" is a Password style parameter, but does not use 'encode' "
+                                         "this means it will not be encoded.");
+    const QString noGroup = QStringLiteral(
+        "Tried to set a parameter for a non-existant group, please contact Velmora Support.");
+    EXPECT_EQ(withoutTime(frame.log),
+              QStringList({QStringLiteral("log|Error        |AppBase::addParam|Parameter: framelong")
+                               + tooLong,
+                           QStringLiteral("log|Warning      |AppBase::addParam|Parameter: framesecret")
+                               + plain,
+                           QStringLiteral("log|Error        |AppBase::addParam|") + noGroup}));
+    EXPECT_EQ(withoutTime(driver.log),
+              QStringList({QStringLiteral("log|Error        |MavoConfig::addParam|Parameter: driverlong")
+                               + tooLong,
+                           QStringLiteral("log|Warning      |MavoConfig::addParam|Parameter: driversecret")
+                               + plain,
+                           QStringLiteral("log|Error        |MavoConfig::setParam|") + noGroup}));
+    // The frame's version cuts the name and registers the keys the same way.
+    ASSERT_NE(app_->paramItem(QStringLiteral("framelong")), nullptr);
+    EXPECT_EQ(app_->paramItem(QStringLiteral("framelong"))->paramname,
+              QStringLiteral("Health Conditns"));
+    EXPECT_TRUE(app_->optionKeys().contains(QStringLiteral("orphan")));
 }
 
 TEST_F(AppBaseTest, FindParamItemByEncodedOrPlainKey)

@@ -20,20 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << "{ ";
-    for (const QString& text : list)
-        *os << '"' << text.toStdString() << "\" ";
-    *os << '}';
-}
+#include "QtTestText.h"
 
 #include <string>
 
@@ -53,14 +40,6 @@ QString encode(const QString& plain)
         text.append(QLatin1Char(ParamCodeTable[b & 0x0F]));
     }
     return text;
-}
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
 }
 
 bool writeFile(const QString& path, const QByteArray& content)

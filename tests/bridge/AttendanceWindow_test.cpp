@@ -3,16 +3,10 @@
 #include <vector>
 
 #include "AttendanceWindow.h"
+#include "TestDates.h"
 #include "XClock.h"
 
 namespace {
-
-XDate Ymd(int y, int m, int d)
-{
-    XDate date;
-    date.SetYMD(y, m, d);
-    return date;
-}
 
 class AttendanceWindowTest : public ::testing::Test
 {

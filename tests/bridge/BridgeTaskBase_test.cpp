@@ -13,17 +13,11 @@
 
 #include "BridgeTaskBase.h"
 #include "LogManager.h"
+#include "TestDates.h"
 #include "XClock.h"
 #include "XException.h"
 
 namespace {
-
-XDate Ymd(int y, int m, int d)
-{
-    XDate date;
-    date.SetYMD(y, m, d);
-    return date;
-}
 
 // A task whose run hook the test chooses.
 class TestTask : public BridgeTaskBase

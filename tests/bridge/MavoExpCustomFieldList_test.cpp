@@ -3,52 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "XException.h"
 #include "XFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "fieldlist-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Written(const std::function<void(XFile&)>& write)
-{
-    TempFolder temp;
-    const std::string path = temp / "out.qmx";
-    {
-        XFile file;
-        file.Open(XFileSpec(path.c_str()), XFile::kWrite, false);
-        write(file);
-    }
-    return ReadFile(path);
-}
 
 const std::string kRule = std::string(96, '/') + "\r\n";
 
@@ -135,7 +101,7 @@ TEST(MavoExpCustomFieldList, WriteFieldsWritesEveryFieldUncommented)
     MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
     list.AddField("Phone2", "Cell \"Phone\"", "#customcomfield", "", 1);
     list.AddField("Hidden", "Hidden", "", "F", 0);
-    EXPECT_EQ(Written([&](XFile& f) { list.WriteFields(f); }),
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { list.WriteFields(f); }),
               "#customcomfield \"Phone2\" \"Cell Phone\" \"\"\r\n"
               " \"Hidden\" \"Hidden\" \"F\"\r\n");
 }
@@ -145,9 +111,9 @@ TEST(MavoExpCustomFieldList, IncludeLinesOnlyWithFields)
     MavoExpCustomFieldList list("StudentCustomConfig.txt", "Student User-Defined Fields", "StudentCustom.qtb",
                                 true);
     list.AddHeaderField("StuID");
-    EXPECT_EQ(Written([&](XFile& f) { list.WriteInclude(f); }), "");
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { list.WriteInclude(f); }), "");
     list.AddField("Locker", "Locker", "", "", 1);
-    EXPECT_EQ(Written([&](XFile& f) { list.WriteInclude(f); }),
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { list.WriteInclude(f); }),
               "// Student User-Defined Fields\r\n#include \"StudentCustomConfig.txt\"\r\n\r\n");
 }
 
@@ -155,7 +121,7 @@ TEST(MavoExpCustomFieldList, IncludeLinesLoseTabCrAndLf)
 {
     MavoExpCustomFieldList list("Custom\tConfig.txt", "Student\r\n#include x", "d.qtb", true);
     list.AddField("A", "A", "", "", 1);
-    EXPECT_EQ(Written([&](XFile& f) { list.WriteInclude(f); }),
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { list.WriteInclude(f); }),
               "// Student  #include x\r\n#include \"Custom Config.txt\"\r\n\r\n");
 }
 
@@ -175,7 +141,7 @@ TEST(MavoExpCustomFieldList, ListVariantForTxtFile)
                                  "StuID\tLocker\tBus\tInternal\r\n"
                                  "#include \"StudentCustom.qtb\"\r\n"
                                  "*\r\n\r\n";
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(ReadBytes(path), expected);
 }
 
 TEST(MavoExpCustomFieldList, ListVariantFourthInstructionEndsInLetterRAndBareLf)
@@ -184,7 +150,7 @@ TEST(MavoExpCustomFieldList, ListVariantFourthInstructionEndsInLetterRAndBareLf)
     const std::string path = temp / "c.txt";
     MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
     list.WriteConfigFile(XFileSpec(path.c_str()));
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadBytes(path);
     const std::string line4End = "as below:r\n//\t\t#custombasicfield";
     EXPECT_NE(bytes.find(line4End), std::string::npos);
     // The only LF of the file without a CR before it.
@@ -237,7 +203,7 @@ TEST(MavoExpCustomFieldList, ExampleVariantForQmxFile)
         "ConKey\tHealthNo\r\n"
         "#include \"Contact.qtb\"\r\n"
         "*\r\n\r\n";
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(ReadBytes(path), expected);
 }
 
 TEST(MavoExpCustomFieldList, ExampleLinesLoseTabCrAndLf)
@@ -247,7 +213,7 @@ TEST(MavoExpCustomFieldList, ExampleLinesLoseTabCrAndLf)
     MavoExpCustomFieldList list("e.qmx", "T", "d.qtb", true);
     list.AddField("N\tX", "Title\r\n#include x", "#customcomfield", "", 0);
     list.WriteConfigFile(XFileSpec(path.c_str()));
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadBytes(path);
     EXPECT_NE(bytes.find("to include Title  #include x as Health #"), std::string::npos);
     EXPECT_NE(bytes.find("//           //#customcomfield \"N X\" \"Title  #include x\"\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("\r\n#customcomfield \"N X\" \"Title  #include x\" \"\"\r\n"), std::string::npos);
@@ -269,11 +235,11 @@ TEST(MavoExpCustomFieldList, ExistingFileIsLeftUnchanged)
     TempFolder temp;
     for (const char* name : {"c.txt", "c.qmx"}) {
         const std::string path = temp / name;
-        std::ofstream(path, std::ios::binary) << "user's own\n";
+        WriteBytes(path, "user's own\n");
         MavoExpCustomFieldList list(name, "T", "d.qtb", true);
         list.AddFieldWithHeader("Col", "A", "A", "#customcomfield", "", 1);
         list.WriteConfigFile(XFileSpec(path.c_str()));
-        EXPECT_EQ(ReadFile(path), "user's own\n") << name;
+        EXPECT_EQ(ReadBytes(path), "user's own\n") << name;
     }
 }
 
@@ -281,7 +247,7 @@ TEST(MavoExpCustomFieldList, UncreatableFileThrows)
 {
     TempFolder temp;
     const std::string blocker = temp / "blocker";
-    std::ofstream(blocker, std::ios::binary) << "x";
+    WriteBytes(blocker, "x");
     MavoExpCustomFieldList list("c.txt", "T", "d.qtb", true);
     EXPECT_THROW(list.WriteConfigFile(XFileSpec((blocker + "/c.txt").c_str())), XException);
 }

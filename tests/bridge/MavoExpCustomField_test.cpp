@@ -1,33 +1,17 @@
 #include "MavoExpCustomField.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "FileBytes.h"
 #include "XFile.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 std::string WrittenLine(const MavoExpCustomField& field, bool commented)
 {
-    std::string pattern = (fs::temp_directory_path() / "field-XXXXXX").string();
-    const std::string folder = mkdtemp(pattern.data());
-    const std::string path = folder + "/out.qmx";
-    {
-        XFile file;
-        file.Open(XFileSpec(path.c_str()), XFile::kWrite, false);
-        field.Write(file, commented);
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove_all(folder);
-    return bytes;
+    return BytesWrittenBy([&](XFile& file) { field.Write(file, commented); });
 }
 
 }  // namespace

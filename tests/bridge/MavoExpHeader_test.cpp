@@ -1,45 +1,18 @@
 #include "MavoExpHeader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 
+#include "FileBytes.h"
 #include "XFile.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-// Runs write on a fresh file in a temporary folder and returns the file's bytes.
-std::string Written(const std::function<void(XFile&)>& write)
-{
-    std::string pattern = (fs::temp_directory_path() / "header-XXXXXX").string();
-    const std::string folder = mkdtemp(pattern.data());
-    const std::string path = folder + "/out.qmx";
-    {
-        XFile file;
-        file.Open(XFileSpec(path.c_str()), XFile::kWrite, false);
-        write(file);
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove_all(folder);
-    return bytes;
-}
-
-}  // namespace
 
 TEST(MavoExpHeader, HeaderWithoutColumnsWritesNoBlock)
 {
     MavoExpHeader header("Students", "Students.qtb");
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteBlock(f); }), "");
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteBlock(f); }), "");
     // Its column line on its own is the title and an empty line.
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteColumns(f); }), "// Students\r\n\r\n");
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteColumns(f); }), "// Students\r\n\r\n");
 }
 
 TEST(MavoExpHeader, BlockHasTitleColumnsIncludeAndEnd)
@@ -47,7 +20,7 @@ TEST(MavoExpHeader, BlockHasTitleColumnsIncludeAndEnd)
     MavoExpHeader header("Students", "Students.qtb");
     header.AddField("StuID");
     header.AddField("Name");
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteBlock(f); }),
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteBlock(f); }),
               "// Students\r\nStuID\tName\r\n#include \"Students.qtb\"\r\n*\r\n\r\n");
     ASSERT_EQ(header.FieldCount(), 2);
     EXPECT_EQ(header.Field(1)->Name(), "Name");
@@ -58,16 +31,16 @@ TEST(MavoExpHeader, SafeIncludeFlagChoosesSafeIncludeLine)
 {
     MavoExpHeader header("Calendar", "Calendar.qtb", 1);
     header.AddField("CalDate");
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteBlock(f); }),
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteBlock(f); }),
               "// Calendar\r\nCalDate\r\n#safeinclude \"Calendar.qtb\"\r\n*\r\n\r\n");
 }
 
 TEST(MavoExpHeader, SinglePiecesWriteTheirOwnLines)
 {
     MavoExpHeader header("T", "T.qtb");
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteInclude(f); }), "#include \"T.qtb\"\r\n");
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteSafeInclude(f); }), "#safeinclude \"T.qtb\"\r\n");
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteEnd(f); }), "*\r\n\r\n");
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteInclude(f); }), "#include \"T.qtb\"\r\n");
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteSafeInclude(f); }), "#safeinclude \"T.qtb\"\r\n");
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteEnd(f); }), "*\r\n\r\n");
 }
 
 // A caption with a line break must not become an importer directive of its own,
@@ -77,7 +50,7 @@ TEST(MavoExpHeader, SourceTextLosesTabCrAndLf)
     MavoExpHeader header("Students\r\n#include x", "Stu\ndents.qtb");
     header.AddField("Stu\tID");
     header.AddField("Name\r");
-    EXPECT_EQ(Written([&](XFile& f) { header.WriteBlock(f); }),
+    EXPECT_EQ(BytesWrittenBy([&](XFile& f) { header.WriteBlock(f); }),
               "// Students  #include x\r\nStu ID\tName \r\n#include \"Stu dents.qtb\"\r\n*\r\n\r\n");
     // The header keeps what it was given; only the written lines change.
     EXPECT_EQ(header.Title(), "Students\r\n#include x");

@@ -9,15 +9,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "QMXWriter.h"
 #include "SharedConstants.h"
+#include "TestDates.h"
 #include "XClock.h"
 #include "XException.h"
 #include "XTextFile.h"
@@ -129,30 +128,6 @@ public:
 };
 
 namespace fixture {
-
-inline XDate Ymd(int y, int m, int d)
-{
-    XDate date;
-    date.SetYMD(y, m, d);
-    return date;
-}
-
-inline XTime Hms(int h, int n, int s)
-{
-    return XTime(h * XTime::kMsPerHour + n * XTime::kMsPerMinute + s * XTime::kMsPerSecond);
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // The application identity a run carries in its parameter map.
 inline AppTaskBase::ParamMap IdentityParams(const QString& folder)

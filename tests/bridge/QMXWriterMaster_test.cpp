@@ -5,9 +5,7 @@
 
 namespace {
 
-using fixture::Hms;
 using fixture::WriterTest;
-using fixture::Ymd;
 
 const std::string kRule = std::string(91, '/') + "\r\n";
 const std::string kConfigRule = std::string(96, '/') + "\r\n";
@@ -147,14 +145,14 @@ TEST_F(MasterFileTest, FullExportWritesMasterFileAndBothCustomFieldFiles)
                   "// Student Custom Fields\r\nStuNick\r\n#include \"StudentCustom.qtb\"\r\n*\r\n\r\n");
 
     // A configuration file belongs to the user once written.
-    fixture::WriteBytes(folder + "StudentCustom.txt", "mine");
+    WriteBytes(folder + "StudentCustom.txt", "mine");
     writer.WriteCustomFieldFiles();
     EXPECT_EQ(File("StudentCustom.txt"), "mine");
 }
 
 TEST_F(MasterFileTest, MasterFileIsTruncatedAndEmptySectionsStayInPlace)
 {
-    fixture::WriteBytes(folder + "Vesk.QMX", std::string(20000, 'x'));
+    WriteBytes(folder + "Vesk.QMX", std::string(20000, 'x'));
     writer.AddCustomFieldList(&contactFields);  // the only list: no note in the banner, no fields: no include
     writer.StartImport();
     writer.FinishImport();

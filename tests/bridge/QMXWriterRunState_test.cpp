@@ -13,9 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fixture::Hms;
 using fixture::WriterTest;
-using fixture::Ymd;
 
 class RunStateTest : public WriterTest
 {
@@ -49,7 +47,7 @@ protected:
     void MakeFile(const std::string& name, const std::string& bytes = "x")
     {
         fs::create_directories(fs::path(folder + name).parent_path());
-        fixture::WriteBytes(folder + name, bytes);
+        WriteBytes(folder + name, bytes);
     }
 };
 
@@ -103,7 +101,7 @@ TEST_F(RunStateTest, MissingOrIncompleteFileIsAChangeWithoutALine)
     const std::size_t line = bytes.find("<LastDistrict ");
     ASSERT_NE(line, std::string::npos);
     bytes.erase(line, bytes.find("\r\n", line) + 2 - line);
-    fixture::WriteBytes(folder + "SchoolConfig.xml", bytes);
+    WriteBytes(folder + "SchoolConfig.xml", bytes);
     writer.m_schoolNumber = "99";  // differs, but an incomplete file is not compared at all
     EXPECT_TRUE(writer.ConfigurationChanged());
     EXPECT_TRUE(ChangeLines().empty());
@@ -183,7 +181,7 @@ TEST_F(RunStateTest, CleanUpDeletesUpdateFilesStateAndStagingButNeverFollowsLink
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
     const std::string outsidePath = outside.path().toStdString();
-    fixture::WriteBytes(outsidePath + "/precious.txt", "keep me");
+    WriteBytes(outsidePath + "/precious.txt", "keep me");
 
     MakeFile("Update 20240301101010.QMV");
     MakeFile("Update 20240302101010.qmv");
@@ -210,7 +208,7 @@ TEST_F(RunStateTest, CleanUpDeletesUpdateFilesStateAndStagingButNeverFollowsLink
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Attendance", "KeepAATP.txt", "Students.qtb", "Vesk.QMX"}));
     EXPECT_FALSE(writer.m_attendanceDb.IsOpen());
-    EXPECT_EQ(fixture::ReadBytes(outsidePath + "/precious.txt"), "keep me");
+    EXPECT_EQ(ReadBytes(outsidePath + "/precious.txt"), "keep me");
 
     const std::vector<std::string> expectedStart = {
         "8|DeleteUpdateFiles: Assigned import folder|", "8|Deleted qmv files|",

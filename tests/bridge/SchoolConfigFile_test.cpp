@@ -3,35 +3,16 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "FileBytes.h"
 #include "SchoolConfigEntry.h"
 #include "SchoolConfigFile.h"
 #include "SchoolConfigKey.h"
+#include "TestDates.h"
 #include "XVector.h"
 
 namespace {
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-XDate Ymd(int y, int m, int d)
-{
-    XDate date;
-    date.SetYMD(y, m, d);
-    return date;
-}
 
 class SchoolConfigFileTest : public ::testing::Test
 {

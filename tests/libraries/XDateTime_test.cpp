@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestDates.h"
 #include "XClock.h"
 
 namespace {
@@ -9,13 +10,6 @@ namespace {
 constexpr int H = XTime::kMsPerHour;
 constexpr int N = XTime::kMsPerMinute;
 constexpr int S = XTime::kMsPerSecond;
-
-XDate Ymd(int y, int m, int d)
-{
-    XDate date;
-    date.SetYMD(y, m, d);
-    return date;
-}
 
 TEST(XDateTimeTest, OleDates)
 {

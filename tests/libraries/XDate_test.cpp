@@ -8,16 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "TestDates.h"
 #include "XClock.h"
 
 namespace {
-
-XDate Ymd(int y, int m, int d)
-{
-    XDate date;
-    date.SetYMD(y, m, d);
-    return date;
-}
 
 std::string Iso(const XDate& date)
 {

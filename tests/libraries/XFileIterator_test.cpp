@@ -3,34 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
+
+#include "FileBytes.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "xfileiterator-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string Folder() const { return path_ + "/"; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 void Touch(const std::string& path)
 {
-    std::ofstream(path, std::ios::binary) << "x";
+    WriteBytes(path, "x");
 }
 
 // The entries relative to the folder; folder specs keep their trailing '/'.

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "XClock.h"
 #include "XException.h"
 #include "XProgress.h"
@@ -18,28 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "xfilespec-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    // With the trailing separator, as a folder spec has it.
-    std::string Folder() const { return path_ + "/"; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 std::string NameOf(const XFileSpec& spec)
 {
@@ -247,7 +225,7 @@ TEST(XFileSpec, ExistsCreateAndErrors)
     EXPECT_TRUE(fs::is_regular_file(temp / "p/q/new.txt"));
     EXPECT_EQ(fs::file_size(temp / "p/q/new.txt"), 0u);
 
-    WriteFile(temp / "kept.txt", "contents");
+    WriteBytes(temp / "kept.txt", "contents");
     XFileSpec((temp / "kept.txt").c_str()).Create();
     EXPECT_EQ(fs::file_size(temp / "kept.txt"), 8u);
 
@@ -265,9 +243,9 @@ TEST(XFileSpec, ExistsCreateAndErrors)
 TEST(XFileSpec, DeleteRemovesTreesAndIgnoresMissingPaths)
 {
     TempFolder temp;
-    WriteFile(temp / "tree/a.txt", "a");
-    WriteFile(temp / "tree/sub/b.txt", "b");
-    WriteFile(temp / "tree/sub/deeper/c.txt", "c");
+    WriteBytes(temp / "tree/a.txt", "a");
+    WriteBytes(temp / "tree/sub/b.txt", "b");
+    WriteBytes(temp / "tree/sub/deeper/c.txt", "c");
     fs::create_directories(temp / "tree/empty");
 
     XFileSpec((temp / "tree/").c_str()).Delete();
@@ -276,7 +254,7 @@ TEST(XFileSpec, DeleteRemovesTreesAndIgnoresMissingPaths)
     XFileSpec((temp / "missing/").c_str()).Delete();
     XFileSpec((temp / "missing.txt").c_str()).Delete();
 
-    WriteFile(temp / "single.txt", "x");
+    WriteBytes(temp / "single.txt", "x");
     XFileSpec((temp / "single.txt").c_str()).Delete();
     EXPECT_FALSE(fs::exists(temp / "single.txt"));
 }
@@ -286,10 +264,10 @@ TEST(XFileSpec, DeleteRemovesTreesAndIgnoresMissingPaths)
 TEST(XFileSpec, DeleteNeverFollowsSymbolicLinks)
 {
     TempFolder temp;
-    WriteFile(temp / "elsewhere/precious.txt", "keep me");
-    WriteFile(temp / "elsewhere/sub/also.txt", "keep me too");
-    WriteFile(temp / "target.txt", "keep");
-    WriteFile(temp / "import/data.qtb", "x");
+    WriteBytes(temp / "elsewhere/precious.txt", "keep me");
+    WriteBytes(temp / "elsewhere/sub/also.txt", "keep me too");
+    WriteBytes(temp / "target.txt", "keep");
+    WriteBytes(temp / "import/data.qtb", "x");
     fs::create_directories(temp / "import/PAT");
     ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "import/linkdir").c_str()), 0);
     ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "import/PAT/nested").c_str()), 0);
@@ -312,7 +290,7 @@ TEST(XFileSpec, DeleteFilesMatchesMaskWithoutRegardToCase)
     TempFolder temp;
     const std::vector<std::string> files = {"Update 20240105101010.QMV", "b.qmv", "keep.txt", "README"};
     for (const std::string& name : files)
-        WriteFile(temp / name, "x");
+        WriteBytes(temp / name, "x");
     fs::create_directories(temp / "folder.qmv");
 
     XFileSpec folder(temp.Folder().c_str());
@@ -333,12 +311,12 @@ TEST(XFileSpec, DeleteFilesMatchesMaskWithoutRegardToCase)
 TEST(XFileSpec, DeleteContentsEmptiesTheFolder)
 {
     TempFolder temp;
-    WriteFile(temp / "f/a.txt", "a");
-    WriteFile(temp / "f/sub/b.txt", "b");
-    WriteFile(temp / "f/.hidden/c.txt", "c");
+    WriteBytes(temp / "f/a.txt", "a");
+    WriteBytes(temp / "f/sub/b.txt", "b");
+    WriteBytes(temp / "f/.hidden/c.txt", "c");
     // A name that is not valid UTF-8 has no place in the ANSI code page, yet
     // the clean-up removes it.
-    WriteFile(temp / "f/bad\xFFname.txt", "d");
+    WriteBytes(temp / "f/bad\xFFname.txt", "d");
     XFileSpec((temp / "f/").c_str()).DeleteContents();
     EXPECT_TRUE(fs::is_directory(temp / "f"));
     EXPECT_TRUE(fs::is_empty(temp / "f"));
@@ -348,14 +326,14 @@ TEST(XFileSpec, DeleteCountsFilesAndStopsOnCancel)
 {
     TempFolder temp;
     for (const char* name : {"a", "b", "c"})
-        WriteFile(temp / (std::string("f/") + name), "x");
+        WriteBytes(temp / (std::string("f/") + name), "x");
 
     XProgress counting;
     XFileSpec((temp / "f/").c_str()).Delete(&counting);
     EXPECT_EQ(counting.Count(), 3);
 
     for (const char* name : {"a", "b", "c"})
-        WriteFile(temp / (std::string("g/") + name), "x");
+        WriteBytes(temp / (std::string("g/") + name), "x");
     XProgress parent;
     XProgress child(&parent, "Deletion cancelled.");
     int reported = 0;

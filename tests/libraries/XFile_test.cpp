@@ -4,42 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "XException.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "xfile-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Pattern(int length)
 {
@@ -64,7 +38,7 @@ TEST(XFile, WritingCreatesMissingFolders)
     file.Close();
     file.Close();
     EXPECT_TRUE(fs::is_directory(temp / "x/y/z"));
-    EXPECT_EQ(ReadFile(path), "abcdef");
+    EXPECT_EQ(ReadBytes(path), "abcdef");
 }
 
 TEST(XFile, ModesTruncateKeepOrAppend)
@@ -81,12 +55,12 @@ TEST(XFile, ModesTruncateKeepOrAppend)
     TempFolder temp;
     const std::string path = temp / "f.txt";
     for (const Case& c : cases) {
-        WriteFile(path, "old contents");
+        WriteBytes(path, "old contents");
         XFile file;
         file.Open(XFileSpec(path.c_str()), c.mode, false);
         file.Write("NEW");
         file.Close();
-        EXPECT_EQ(ReadFile(path), c.expected) << c.mode;
+        EXPECT_EQ(ReadBytes(path), c.expected) << c.mode;
     }
 }
 
@@ -108,7 +82,7 @@ TEST(XFile, CachedReadStopsAtTheEndOfTheFile)
     TempFolder temp;
     const std::string path = temp / "f.bin";
     const std::string contents = Pattern(1025);
-    WriteFile(path, contents);
+    WriteBytes(path, contents);
 
     XFile file;
     file.Open(XFileSpec(path.c_str()), XFile::kRead, true);
@@ -130,7 +104,7 @@ TEST(XFile, ReadsInAnyChunkSizeGiveTheFileBack)
     TempFolder temp;
     const std::string path = temp / "f.bin";
     const std::string contents = Pattern(5000);
-    WriteFile(path, contents);
+    WriteBytes(path, contents);
 
     for (unsigned chunk : {1u, 7u, 1023u, 1024u, 1025u, 3000u}) {
         for (bool cached : {true, false}) {
@@ -156,7 +130,7 @@ TEST(XFile, UngetByteStepsBackInAndOutOfTheCache)
     TempFolder temp;
     const std::string path = temp / "f.bin";
     const std::string contents = Pattern(3000);
-    WriteFile(path, contents);
+    WriteBytes(path, contents);
     for (bool cached : {true, false}) {
         XFile file;
         file.Open(XFileSpec(path.c_str()), XFile::kRead, cached);
@@ -178,7 +152,7 @@ TEST(XFile, SeekTellAndSize)
 {
     TempFolder temp;
     const std::string path = temp / "f.bin";
-    WriteFile(path, "0123456789");
+    WriteBytes(path, "0123456789");
     XFile file;
     file.Open(XFileSpec(path.c_str()), XFile::kRead, true);
     EXPECT_EQ(file.GetSize(), 10);

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "FileBytes.h"
+#include "TempFolder.h"
+#include "TestDates.h"
 #include "XClock.h"
 #include "XException.h"
 #include "XVersion.h"
@@ -17,36 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "xlogfile-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // 2024-01-05 (a Friday) at 14:03:09.
 class XLogFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        XDate date;
-        date.SetYMD(2024, 1, 5);
-        XClock::SetFixed(XDateTime(date, XTime(14 * XTime::kMsPerHour + 3 * XTime::kMsPerMinute +
-                                               9 * XTime::kMsPerSecond)));
-    }
+    void SetUp() override { XClock::SetFixed(XDateTime(Ymd(2024, 1, 5), Hms(14, 3, 9))); }
     void TearDown() override { XClock::UseSystem(); }
 
     static std::string Header(const std::string& first)
@@ -92,21 +67,21 @@ TEST_F(XLogFileTest, StartWritesTheHeaderAndLinesAreAppended)
     log.SetHeader("Vesk bridge 1.0.0");
     EXPECT_TRUE(log.IsOpen());
     log.Start();
-    EXPECT_EQ(ReadFile(path), Header("Vesk bridge 1.0.0"));
+    EXPECT_EQ(ReadBytes(path), Header("Vesk bridge 1.0.0"));
 
     log.Log(kXLogInfo, "first");
     log.Log(kXLogDebug, "not written");
     EXPECT_THROW(log.Log(kXLogFatal, "fatal"), XException);
-    EXPECT_EQ(ReadFile(path), Header("Vesk bridge 1.0.0") + "first\r\nfatal\r\n");
+    EXPECT_EQ(ReadBytes(path), Header("Vesk bridge 1.0.0") + "first\r\nfatal\r\n");
 
     // A second start begins the file again.
     log.Start();
-    EXPECT_EQ(ReadFile(path), Header("Vesk bridge 1.0.0"));
+    EXPECT_EQ(ReadBytes(path), Header("Vesk bridge 1.0.0"));
 
     // Stopped, the log is back on standard output.
     log.Stop();
     EXPECT_EQ(CaptureUnstarted(log, kXLogWarning, "late"), "[Warning] late\n");
-    EXPECT_EQ(ReadFile(path), Header("Vesk bridge 1.0.0"));
+    EXPECT_EQ(ReadBytes(path), Header("Vesk bridge 1.0.0"));
 }
 
 TEST_F(XLogFileTest, StartFallsBackToTheDatedName)
@@ -122,7 +97,7 @@ TEST_F(XLogFileTest, StartFallsBackToTheDatedName)
     const std::string dated = temp / "app_20240105140309.log";
     EXPECT_STREQ(log.LogFile().Path(), dated.c_str());
     log.Log(kXLogWarning, "after");
-    const std::string text = ReadFile(dated);
+    const std::string text = ReadBytes(dated);
     const std::string prefix = "XLogFile::Start(): Could not open file";
     ASSERT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
     const std::size_t firstLineEnd = text.find("\r\n");
@@ -141,7 +116,7 @@ TEST_F(XLogFileTest, WriteFallsBackToTheDatedNameWhenTheFileGoesAway)
     fs::create_directory(path);
     log.Log(kXLogWarning, "moved");
 
-    const std::string text = ReadFile(temp / "app_20240105140309.log");
+    const std::string text = ReadBytes(temp / "app_20240105140309.log");
     const std::size_t firstLineEnd = text.find("\r\n");
     ASSERT_NE(firstLineEnd, std::string::npos);
     EXPECT_EQ(text.compare(0, 19, "XLogFile::Start(): "), 0) << text;

@@ -3,41 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "FileBytes.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "xtextfile-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Every token of the file, a line end given as "|".
 std::vector<std::string> Tokens(XTextFile& file, const char* delimiters)
@@ -88,7 +63,7 @@ TEST(XTextFile, WritesFieldsWithCrLfByteForByte)
             file.WriteLineEnd();
         }
         file.Close();
-        EXPECT_EQ(ReadFile(path), c.bytes);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
     }
 }
 
@@ -96,7 +71,7 @@ TEST(XTextFile, ReadsQuotedAttributeValues)
 {
     TempFolder temp;
     const std::string path = temp / "state.xml";
-    WriteFile(path, "name=\"a b\" />\r\n");
+    WriteBytes(path, "name=\"a b\" />\r\n");
     XTextFile file(' ', "\"", "\"", "");
     file.Open(XFileSpec(path.c_str()));
     XString token;
@@ -125,7 +100,7 @@ TEST(XTextFile, StartOnlyQuotesAndUnclosedQuotes)
     TempFolder temp;
     const std::string path = temp / "t.txt";
     for (const Case& c : cases) {
-        WriteFile(path, c.text);
+        WriteBytes(path, c.text);
         XTextFile file(' ', "'", "'", "'");
         file.Open(XFileSpec(path.c_str()));
         EXPECT_EQ(Tokens(file, " "), c.tokens) << c.text;
@@ -137,7 +112,7 @@ TEST(XTextFile, ReadsYWithDiaeresisAsALetter)
 {
     TempFolder temp;
     const std::string path = temp / "names.qtb";
-    WriteFile(path, "Ma\xFF" "a\tL\xFF\r\n\xFF" "abc\r\nnext\r\n");
+    WriteBytes(path, "Ma\xFF" "a\tL\xFF\r\n\xFF" "abc\r\nnext\r\n");
     XTextFile file('\t');
     file.Open(XFileSpec(path.c_str()));
     XString token;
@@ -179,7 +154,7 @@ TEST(XTextFile, DetectsLineEndingsAndConvertsCodePages)
     TempFolder temp;
     const std::string path = temp / "t.txt";
     for (const Case& c : cases) {
-        WriteFile(path, c.text);
+        WriteBytes(path, c.text);
         XTextFile file('\t', "", "", "", c.requested);
         file.Open(XFileSpec(path.c_str()));
         EXPECT_EQ(file.DetectedLineEnding(), c.detected) << c.text;
@@ -192,7 +167,7 @@ TEST(XTextFile, TheFirstDelimiterBecomesTheSeparatorWhenNoneWasGiven)
 {
     TempFolder temp;
     const std::string path = temp / "t.txt";
-    WriteFile(path, "a;b");
+    WriteBytes(path, "a;b");
     XTextFile file(0);
     file.Open(XFileSpec(path.c_str()));
     XString token;
@@ -204,7 +179,7 @@ TEST(XTextFile, LineCountsAndPeeking)
 {
     TempFolder temp;
     const std::string path = temp / "t.txt";
-    WriteFile(path, "\r\n\r\n\n\r   x");
+    WriteBytes(path, "\r\n\r\n\n\r   x");
     XTextFile file('\t');
     EXPECT_EQ(file.LineCount(), 1);
     file.Open(XFileSpec(path.c_str()));
@@ -253,7 +228,7 @@ TEST(XTextFile, ReadsAFileCutAtEveryLength)
     TempFolder temp;
     const std::string path = temp / "cut.txt";
     for (std::size_t length = 0; length <= full.size(); ++length) {
-        WriteFile(path, full.substr(0, length));
+        WriteBytes(path, full.substr(0, length));
         for (const Config& c : configs) {
             XTextFile file(c.separator, c.quotes, c.quotes, c.startOnly, c.lineEnding);
             file.Open(XFileSpec(path.c_str()));

@@ -3,45 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "XException.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "xxmlfile-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Entry {
     std::string element;
@@ -139,7 +113,7 @@ TEST(XXmlFile, WritesOneEmptyElementAsThreeLines)
     TempFolder temp;
     const std::string path = temp / "SchoolConfig.xml";
     WriteEntries(path, {{"UpdateDate", "UpdateDateValue", "05-Jan-2024"}});
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(ReadBytes(path),
               "<SchoolConfig>\r\n"
               "<UpdateDate UpdateDateValue=\"05-Jan-2024\"/>\r\n"
               "</SchoolConfig>\r\n");
@@ -150,7 +124,7 @@ TEST(XXmlFile, WritesTheRunStateFileByteForByte)
     TempFolder temp;
     const std::string path = temp / "SchoolConfig.xml";
     WriteEntries(path, kRunState);
-    EXPECT_EQ(ReadFile(path), kRunStateBytes);
+    EXPECT_EQ(ReadBytes(path), kRunStateBytes);
     EXPECT_EQ(fs::directory_iterator(temp.Path())->path().filename(), "SchoolConfig.xml");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
 }
@@ -159,7 +133,7 @@ TEST(XXmlFile, ReadsBackEveryValue)
 {
     TempFolder temp;
     const std::string path = temp / "SchoolConfig.xml";
-    WriteFile(path, kRunStateBytes);
+    WriteBytes(path, kRunStateBytes);
     bool opened = false;
     EXPECT_EQ(ReadEntries(path, &opened), kRunState);
     EXPECT_TRUE(opened);
@@ -189,7 +163,7 @@ TEST(XXmlFile, OpenRootChecksTheRootOrTakesAnyWhenEmpty)
 {
     TempFolder temp;
     const std::string path = temp / "SchoolConfig.xml";
-    WriteFile(path, kRunStateBytes);
+    WriteBytes(path, kRunStateBytes);
     XXmlFile xml;
     EXPECT_FALSE(xml.OpenRoot(XFileSpec(path.c_str()), "Other"));
     EXPECT_TRUE(xml.OpenRoot(XFileSpec(path.c_str()), ""));
@@ -222,7 +196,7 @@ TEST(XXmlFile, DeclarationAndNamespacesAreWrittenAndSkipped)
         "<Group>\r\n"
         "</Group>\r\n"
         "</Config>\r\n";
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(ReadBytes(path), expected);
     EXPECT_EQ(std::string(XXmlFile::kDeclaration).size(), 25u);
 
     bool opened = false;
@@ -245,7 +219,7 @@ TEST(XXmlFile, ValuesWithMarkupCharactersAreEscapedAndReadBack)
         {"LastSchoolNumber", "LastSchoolNumberValue", "Caf\xE9 \xFF\x80"},
     };
     WriteEntries(path, entries);
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadBytes(path);
     EXPECT_NE(bytes.find("<GlobalFolder GlobalFolderValue=\"/srv/Smith &amp; Co/Global/\"/>\r\n"),
               std::string::npos);
     EXPECT_NE(bytes.find("LastDSNValue=\"a&lt;b>c &quot;q&quot; 'x'\""), std::string::npos);
@@ -294,9 +268,9 @@ TEST(XXmlFile, FileCutAtEveryLengthReadsOnlyWholeEntries)
     const std::string cut = temp / "cut.xml";
     for (const Case& c : cases) {
         WriteEntries(whole, c.entries, c.declaration);
-        const std::string bytes = ReadFile(whole);
+        const std::string bytes = ReadBytes(whole);
         for (std::size_t length = 0; length <= bytes.size(); ++length) {
-            WriteFile(cut, bytes.substr(0, length));
+            WriteBytes(cut, bytes.substr(0, length));
             const std::vector<Entry> read = ReadEntries(cut);
             ASSERT_LE(read.size(), c.entries.size()) << c.label << " cut at " << length;
             for (std::size_t i = 0; i < read.size(); ++i)
@@ -347,7 +321,7 @@ TEST(XXmlFile, MalformedFilesEndReadingWithoutFault)
     TempFolder temp;
     const std::string path = temp / "SchoolConfig.xml";
     for (const Case& c : cases) {
-        WriteFile(path, c.contents);
+        WriteBytes(path, c.contents);
         bool opened = false;
         EXPECT_EQ(ReadEntries(path, &opened), c.entries) << c.label;
         EXPECT_EQ(opened, c.opened) << c.label;
@@ -359,7 +333,7 @@ TEST(XXmlFile, ReplacesTheFileOnlyWhenTheRootIsEnded)
 {
     TempFolder temp;
     const std::string path = temp / "SchoolConfig.xml";
-    WriteFile(path, kRunStateBytes);
+    WriteBytes(path, kRunStateBytes);
     const auto entriesOnDisk = [&] {
         return std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator());
     };
@@ -369,16 +343,16 @@ TEST(XXmlFile, ReplacesTheFileOnlyWhenTheRootIsEnded)
         xml.BeginTag("UpdateDate");
         xml.WriteAttribute("UpdateDateValue", "06-Jan-2024");
         xml.EndStartTag(true);
-        EXPECT_EQ(ReadFile(path), kRunStateBytes);
+        EXPECT_EQ(ReadBytes(path), kRunStateBytes);
     }
-    EXPECT_EQ(ReadFile(path), kRunStateBytes);
+    EXPECT_EQ(ReadBytes(path), kRunStateBytes);
     EXPECT_EQ(entriesOnDisk(), 1);
     {
         XXmlFile xml;
         xml.Create(XFileSpec(path.c_str()), kRoot, false);
         xml.Close();
     }
-    EXPECT_EQ(ReadFile(path), kRunStateBytes);
+    EXPECT_EQ(ReadBytes(path), kRunStateBytes);
     EXPECT_EQ(entriesOnDisk(), 1);
 
     WriteEntries(path, {{"UpdateDate", "UpdateDateValue", "06-Jan-2024"}});

@@ -1,13 +1,13 @@
 #include "SqliteDatabase.h"
 
+#include "FileBytes.h"
 #include "SqliteError.h"
 #include "SqliteQuery.h"
-#include "SqliteTestFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -17,7 +17,7 @@ constexpr int kReadWriteCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 
 class SqliteDatabaseTest : public ::testing::Test {
 protected:
-    std::string Path(const char* name = "test.db") const { return folder_.File(name); }
+    std::string Path(const char* name = "test.db") const { return folder_ / name; }
     void OpenTest(sqlite::Database& db, const char* name = "test.db") const {
         db.Open(Path(name).c_str(), "", kReadWriteCreate);
     }
@@ -27,7 +27,7 @@ protected:
         return q.StringColumn("n");
     }
 
-    SqliteTestFolder folder_;
+    TempFolder folder_{"vesk-sqlite"};
 };
 
 TEST_F(SqliteDatabaseTest, OpenInAMissingFolderFailsWithCantOpen) {
@@ -134,10 +134,7 @@ TEST_F(SqliteDatabaseTest, NoPassPhraseGivesAPlainSqliteFile) {
         db.Open(Path().c_str(), static_cast<const char*>(nullptr), kReadWriteCreate);
         db.Execute("CREATE TABLE t(a)");
     }
-    std::ifstream file(Path(), std::ios::binary);
-    std::string header(16, '\0');
-    file.read(header.data(), 16);
-    EXPECT_EQ(header, std::string("SQLite format 3\0", 16));
+    EXPECT_EQ(ReadBytes(Path()).substr(0, 16), std::string("SQLite format 3\0", 16));
 }
 
 TEST_F(SqliteDatabaseTest, CloseAndOpenAnotherFile) {
@@ -220,7 +217,7 @@ TEST_F(SqliteDatabaseTest, AnUnreadableJournalRaisesIOError) {
 }
 
 TEST_F(SqliteDatabaseTest, AFileThatIsNotADatabaseIsAnSqlError) {
-    std::ofstream(Path(), std::ios::binary) << std::string(4096, 'x');
+    WriteBytes(Path(), std::string(4096, 'x'));
     sqlite::Database db;
     OpenTest(db);
     try {

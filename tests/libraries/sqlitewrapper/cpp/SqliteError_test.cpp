@@ -1,7 +1,7 @@
 #include "SqliteError.h"
 
 #include "SqliteDatabase.h"
-#include "SqliteTestFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,9 @@ TEST(SqliteError, CheckChoosesTheClassByThePrimaryCode) {
 }
 
 TEST(SqliteError, CarriesTheConnectionMessageAndCopiesKeepTheirOwnDetail) {
-    SqliteTestFolder folder;
+    TempFolder folder("vesk-sqlite");
     sqlite::Database db;
-    db.Open(folder.File("e.db").c_str(), "", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    db.Open((folder / "e.db").c_str(), "", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 
     std::unique_ptr<sqlite::SqlError> original;
     try {

@@ -2,7 +2,7 @@
 
 #include "SqliteDatabase.h"
 #include "SqliteError.h"
-#include "SqliteTestFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 class SqliteQueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db_.Open(folder_.File("query.db").c_str(), "", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db_.Open((folder_ / "query.db").c_str(), "", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         db_.Execute("CREATE TABLE t(id INTEGER, name TEXT, big INTEGER);"
                     "INSERT INTO t VALUES(1, 'one', NULL);"
                     "INSERT INTO t VALUES(2, NULL, 1099511627776)");
@@ -32,7 +32,7 @@ protected:
         return sqlite::SqlError("", 0, "", "", "");
     }
 
-    SqliteTestFolder folder_;
+    TempFolder folder_{"vesk-sqlite"};
     sqlite::Database db_;
 };
 
