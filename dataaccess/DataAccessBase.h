@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+
+#include "QMXWriter.h"
+#include "XBuffer.h"
+#include "XDate.h"
+#include "XDateTime.h"
+#include "XString.h"
+#include "XTime.h"
+#include "XVector.h"
+
+class ColumnHandle;
+class DataAccessField;
+class DataAccessTable;
+class MavoExpCustomFieldList;
+
+// The database-neutral level of the task object: the row source the table
+// writer pulls rows from, and one virtual interface through which the export
+// steps build a query, run it, read field values and format them for the data
+// files. The database-specific level (ODBCDataAccess) implements the
+// operations left pure here.
+class DataAccessBase : public QMXWriter
+{
+public:
+    static constexpr int kDefaultConnectionTimeout = 15;  // seconds
+    static constexpr int kDefaultCommandTimeout = 30;     // seconds
+    static constexpr int kDefaultRetryCount = 1;
+    static constexpr int kRelationshipGrowStep = 5;
+
+    DataAccessBase();
+    ~DataAccessBase() override;
+
+    // ---- row source (declared by the writer)
+
+    void WriteAttendanceTables() override;
+    // Runs the current query: on a lost connection the connection is renewed and
+    // false is returned, so the table is written without rows; any exception
+    // ends the run with a message that carries the SQL text.
+    bool OpenTable(bool run) override;
+    XString GetDataSource() override;
+
+    // ---- the data-access interface, in the order of its slots
+
+    virtual bool IsStudentIncluded(const XString& studentKey);
+
+    // Column formatters: getters of the writer's columns, reading the current
+    // column's source field.
+    virtual XString ColumnText();
+    virtual XString ColumnMultiLineText();
+    virtual XString ColumnUpperText();
+    virtual XString ColumnQuotedText();
+    virtual XString ColumnNoZero();
+    virtual XString ColumnNoZero(const XString& text);
+    virtual XString ColumnBlankIfZero();
+    virtual XString ColumnNoNA();
+    virtual XString ColumnPhoneNoNA();
+    virtual XString ColumnMemo();
+    virtual XString ColumnSingleLine();
+    virtual XString ColumnSingleLine(const XString& text);
+    virtual XString ColumnCurrency();
+    virtual XString ColumnDate();
+    virtual XString ColumnDateNoSentinel(DataAccessField* field);
+    virtual XString ColumnDateNoSentinel();
+    virtual XString ColumnValidDate(DataAccessField* field);
+    virtual XString ColumnValidDate();
+    virtual XString ColumnDateNoZero();
+    virtual XString ColumnTime();
+    virtual XString ColumnDateTime();
+    virtual XString ColumnDateTimeAsDate();
+    virtual XString ColumnInt();
+    virtual XString ColumnIntNoZero();
+    virtual bool ColumnBool(DataAccessField* field);
+    virtual XString ColumnYesNo(bool value);
+    virtual XString ColumnYesNo();
+    virtual XString ColumnNoYes();
+    virtual XString ColumnNoYes(DataAccessField* field);
+    virtual XString ColumnYesBlank(bool value);
+    virtual XString ColumnYesBlank();
+    virtual XString ColumnYesBlank(DataAccessField* field);
+    virtual XString ColumnOneZero();
+    virtual XString ColumnFlag();
+    virtual bool IsColumnTrue();
+    virtual XString ColumnWholeNumber();
+    virtual XString ColumnFloatText();
+    virtual XString ColumnFloat(DataAccessField* field);
+    virtual XString ColumnFloat();
+    virtual XString ColumnGroupType();
+    // Writes the staged attendance into the open update file.
+    virtual void CreateStudentAttendanceFromDB(bool useStudentFilter);
+    virtual XString ColumnGsKey(const XString& text);
+    virtual XString ColumnGsKey();
+
+    // Query execution. ExecuteQueryCode gives 0 on success and a lost-connection
+    // code (kLostConnection, kConnectTimeout) when the connection must be renewed.
+    virtual bool ExecuteQuery() = 0;
+    virtual int ExecuteQueryCode() = 0;
+    virtual void Reconnect() = 0;
+    virtual void CloseQuery() = 0;
+    virtual void EndQuery();
+    virtual int GetRecordCount() = 0;
+
+    // Relationship word (in any spelling) to "Family", "Health", "Emergency" or "Contact".
+    virtual void BuildRelationshipTable();
+    virtual XString GetRelationshipCategory(const XString& relationship);
+
+    // Fields of the current query.
+    virtual DataAccessField* AddField(DataAccessTable* table, const XString& column, bool required) = 0;
+    virtual DataAccessField* AddFieldUnchecked(DataAccessTable* table, const XString& column, bool required) = 0;
+
+    // Values of the current row; a null field reads as empty (0, false, unset).
+    virtual XString GetValue(DataAccessField* field) = 0;
+    virtual XString GetString(DataAccessField* field) = 0;
+    virtual XString GetSingleLineString(DataAccessField* field) = 0;
+    virtual XBuffer GetByteArray(DataAccessField* field) = 0;
+    virtual XDate GetDate(DataAccessField* field) = 0;
+    virtual XDateTime GetDateTime(DataAccessField* field) = 0;
+    virtual XTime GetTime(DataAccessField* field) = 0;
+    virtual int GetInt(DataAccessField* field) = 0;
+    virtual XString IntTextNoZero(DataAccessField* field);
+    virtual std::int32_t GetLong(DataAccessField* field) = 0;
+    virtual float GetFloat(DataAccessField* field) = 0;
+    virtual double GetDouble(DataAccessField* field) = 0;
+    virtual bool GetBool(DataAccessField* field) = 0;
+    virtual XString GetBoolText(DataAccessField* field) = 0;
+    virtual bool IsNull(DataAccessField* field) = 0;
+
+    // ---- the table frame of every export step
+
+    // The writer's BeginTable, then drops the column list and the query.
+    void BeginTable(const XString& title, const XString& fileName, bool safeInclude);
+    // Closes the query, drops the column list and the query, resets every
+    // column handle, then the writer's EndTable.
+    void EndTable();
+    XString GetTableTitle() const;
+
+    // Binds a source field to a column of the current data file. With a table
+    // the field comes from AddField; null (an optional column the source lacks)
+    // adds nothing at all. Without a table the column is computed (or a
+    // command) and no field is added.
+    DataAccessField* AddColumn(DataAccessTable* table, const XString& column, ValueGetter getter, bool required,
+                               int commandKind);
+    // The same, also naming the column in the table's header and, with a
+    // custom name, adding a custom field to the writer's own list.
+    DataAccessField* AddColumn(DataAccessTable* table, const XString& column, ValueGetter getter,
+                               const char* fileColumn, bool required, int commandKind,
+                               const char* customName = nullptr, const char* customTitle = nullptr,
+                               const char* directive = nullptr, const char* format = nullptr);
+    // The same against an explicit custom-field list.
+    DataAccessField* AddListColumn(MavoExpCustomFieldList* list, DataAccessTable* table, const XString& column,
+                                   ValueGetter getter, const char* fileColumn, bool required, int commandKind,
+                                   const char* customName = nullptr, const char* customTitle = nullptr,
+                                   const char* directive = nullptr, const char* format = nullptr);
+
+    // ---- helpers
+
+    // Hides the password of a connection string before it is logged.
+    static void MaskPassword(XString& connectionString);
+
+    void SetDataSource(const XString& dataSource) { m_dataSource = dataSource; }
+
+    // Column handles register here to be reset when their fields are freed.
+    void RegisterColumnHandle(ColumnHandle* handle);
+    void UnregisterColumnHandle(ColumnHandle* handle);
+
+    // The codes ExecuteQueryCode gives when the connection was lost.
+    static constexpr int kLostConnection = 1629;
+    static constexpr int kConnectTimeout = 12170;
+
+protected:
+    // Sets every registered column handle to null: their fields are gone.
+    void ResetColumnHandles();
+
+    int m_connectionTimeout = kDefaultConnectionTimeout;
+    int m_commandTimeout = kDefaultCommandTimeout;
+    int m_retryCount = kDefaultRetryCount;
+    int m_studentCount = 0;
+    int m_filteredStudentCount = 0;
+    // Owned XStringPair*, sorted by CompareKeys.
+    XVector m_relationships;
+    // The ODBC data-source name or the folder of the master file.
+    XString m_dataSource;
+
+private:
+    void FillRelationshipTable();
+
+    // ColumnHandle*, not owned.
+    XVector m_columnHandles;
+};

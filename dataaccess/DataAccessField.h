@@ -1,0 +1,14 @@
+#pragma once
+
+#include "XString.h"
+
+// A field of the current query as the database-neutral layers see it; the
+// writer's columns point at one. Every operation that receives one converts it
+// to the record of the data layer that made it.
+class DataAccessField
+{
+public:
+    virtual ~DataAccessField() = default;
+    // The column name.
+    virtual XString GetName() const = 0;
+};
