@@ -152,6 +152,14 @@ public:
                                    const char* customName = nullptr, const char* customTitle = nullptr,
                                    const char* directive = nullptr, const char* format = nullptr);
 
+    // ---- column getters taken by member-function pointer (not in the interface)
+
+    XString ConstantYes();
+    // The column's text as a phone number in the host's form.
+    XString ColumnPhone();
+    // A text that is no phone number comes back as it is, and the reason is logged.
+    XString FormatPhone(const XString& text);
+
     // ---- helpers
 
     // Hides the password of a connection string before it is logged.

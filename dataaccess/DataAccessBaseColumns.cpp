@@ -1,238 +1,552 @@
-// The column formatters and the attendance read-back work on field values,
-// which only the connection to a source database gives. Until that level
-// exists they fail loudly instead of writing empty columns that would pass
-// for data.
+// The column formatters: the getters the table writer calls once per cell.
+// They read the current column's source field through the value readers of the
+// connecting level and shape the text for the data files.
+//
+// They run for every cell of every exported row, so the common cases avoid the
+// general pattern formatters: the engine's data-file patterns ("YYYYMMDD",
+// "HHNN" and the writer's date-time default) are written digit by digit, with
+// exactly the text the pattern formatters give; any other pattern goes through
+// them.
 #include "DataAccessBase.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "DataAccessField.h"
+#include "LogManager.h"
+#include "PhoneNumber.h"
 
 namespace {
 
-[[noreturn]] void NotAvailable(const char* operation)
+constexpr char kZero[] = "0";
+constexpr char kNotApplicable[] = "N/A";
+constexpr char kYes[] = "Yes";
+constexpr char kNo[] = "No";
+constexpr char kOne[] = "1";
+constexpr char kCurrencySign[] = "$";
+constexpr char kGsKeyPrefix[] = "gs_";
+constexpr char kQuote = '"';
+
+// The day some sources store for "no date": 1 January 1900.
+constexpr int kSentinelDay = 109573;
+// Day 0 of OLE Automation dates, 30 December 1899: what an empty date column
+// of the source reads as.
+constexpr int kOleZeroDay = XDate::kOleEpochDay;
+
+constexpr const char* kGroupTypes[] = {"activity", "athletic", "class", "enrollment", "lunch", "transit"};
+constexpr const char* kYesWords[] = {"yes", "y"};
+constexpr const char* kNoWords[] = {"no", "n"};
+
+// The patterns written without the general formatters.
+constexpr char kCompactDatePattern[] = "YYYYMMDD";
+constexpr char kCompactTimePattern[] = "HHNN";
+constexpr char kUsDateTimePattern[] = "mm/dd/yyyy HH:NN:SS AA";
+constexpr int kHoursPerHalfDay = 12;
+
+// Large enough for any double in fixed notation with two decimals
+// (DBL_MAX has 309 digits), so no value is ever cut.
+constexpr int kRealTextSize = 400;
+
+bool IsSingleLineBreak(char c)
 {
-    throw XException((std::string(operation) + " is not available: field values are not read yet").c_str());
+    return c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+template <class Predicate>
+void BlankOut(XString& text, Predicate predicate)
+{
+    char* bytes = text.Buffer();
+    const int length = text.Length();
+    for (int i = 0; i < length; ++i) {
+        if (predicate(bytes[i]))
+            bytes[i] = ' ';
+    }
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Trim resizes the block even when nothing goes; values rarely carry blanks
+// at their ends, so look first.
+void TrimIfNeeded(XString& text)
+{
+    const int length = text.Length();
+    if (length > 0 && (IsSpace(text[0]) || IsSpace(text[length - 1])))
+        text.Trim();
+}
+
+bool IsAnyNoCase(const XString& text, const char* const* words, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (text.CompareNoCase(words[i]) == 0)
+            return true;
+    }
+    return false;
+}
+
+template <size_t N>
+bool IsAnyNoCase(const XString& text, const char* const (&words)[N])
+{
+    return IsAnyNoCase(text, words, static_cast<int>(N));
+}
+
+// Writes value with at least width digits (zero-padded) and returns the end.
+char* PutNumber(char* out, char* end, int value, int width)
+{
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    const int length = static_cast<int>(result.ptr - digits);
+    for (int i = length; i < width && out < end; ++i)
+        *out++ = '0';
+    for (int i = 0; i < length && out < end; ++i)
+        *out++ = digits[i];
+    return out;
+}
+
+XString FormatDate(const XDate& date, const XString& pattern)
+{
+    if (date.day < 0)
+        return XString();
+    if (pattern == kCompactDatePattern) {
+        int year = 0, month = 0, day = 0;
+        date.GetYMD(&year, &month, &day);
+        char text[32];
+        char* const end = text + sizeof text;
+        char* out = PutNumber(text, end, year, 0);
+        out = PutNumber(out, end, month, 2);
+        out = PutNumber(out, end, day, 2);
+        XString result;
+        result.Assign(text, static_cast<int>(out - text));
+        return result;
+    }
+    return date.Format(pattern);
+}
+
+XString FormatTime(const XTime& time, const XString& pattern)
+{
+    if (time.ms < 0)
+        return XString();
+    if (pattern == kCompactTimePattern) {
+        char text[16];
+        char* const end = text + sizeof text;
+        char* out = PutNumber(text, end, time.ms / XTime::kMsPerHour, 2);
+        out = PutNumber(out, end, time.ms / XTime::kMsPerMinute % 60, 2);
+        XString result;
+        result.Assign(text, static_cast<int>(out - text));
+        return result;
+    }
+    return time.Format(pattern);
+}
+
+// An unset date or time gives the empty text, as the pattern formatters do.
+XString FormatDateTime(const XDateTime& value, const XString& pattern)
+{
+    if (value.date.day < 0 || value.time.ms < 0)
+        return XString();
+    if (pattern == kUsDateTimePattern) {
+        int year = 0, month = 0, day = 0;
+        value.date.GetYMD(&year, &month, &day);
+        const int ms = value.time.ms;
+        const int hours = ms / XTime::kMsPerHour;
+        int clockHour = hours % kHoursPerHalfDay;
+        if (clockHour == 0)
+            clockHour = kHoursPerHalfDay;
+        char text[48];
+        char* const end = text + sizeof text;
+        char* out = PutNumber(text, end, month, 2);
+        *out++ = '/';
+        out = PutNumber(out, end, day, 2);
+        *out++ = '/';
+        out = PutNumber(out, end, year, 0);
+        *out++ = ' ';
+        // The hour before a separator is not padded: "2:30:00 PM".
+        out = PutNumber(out, end, clockHour, 0);
+        *out++ = ':';
+        out = PutNumber(out, end, ms / XTime::kMsPerMinute % 60, 2);
+        *out++ = ':';
+        out = PutNumber(out, end, ms / XTime::kMsPerSecond % 60, 2);
+        *out++ = ' ';
+        *out++ = hours < kHoursPerHalfDay ? 'A' : 'P';
+        *out++ = 'M';
+        XString result;
+        result.Assign(text, static_cast<int>(out - text));
+        return result;
+    }
+    return value.Format(pattern);
+}
+
+XString FormatReal(const char* pattern, double value)
+{
+    char text[kRealTextSize];
+    const int length = std::snprintf(text, sizeof text, pattern, value);
+    XString result;
+    result.Assign(text, length < 0 ? 0 : (length < kRealTextSize ? length : kRealTextSize - 1));
+    return result;
+}
+
+XString ZeroToEmpty(XString text)
+{
+    if (text == kZero)
+        return XString();
+    return text;
 }
 
 }  // namespace
 
+// ---- column formatters, in the order of their slots
+
 XString DataAccessBase::ColumnText()
 {
-    NotAvailable("DataAccessBase::ColumnText");
+    if (!m_currentColumn)
+        return XString();
+    XString text = GetString(m_currentColumn->sourceField);
+    TrimIfNeeded(text);
+    BlankOut(text, IsSingleLineBreak);
+    return text;
 }
 
 XString DataAccessBase::ColumnMultiLineText()
 {
-    NotAvailable("DataAccessBase::ColumnMultiLineText");
+    if (!m_currentColumn)
+        return XString();
+    XString text = GetString(m_currentColumn->sourceField);
+    TrimIfNeeded(text);
+    return text;
 }
 
 XString DataAccessBase::ColumnUpperText()
 {
-    NotAvailable("DataAccessBase::ColumnUpperText");
+    XString text = ColumnText();
+    text.MakeUpper();
+    return text;
 }
 
 XString DataAccessBase::ColumnQuotedText()
 {
-    NotAvailable("DataAccessBase::ColumnQuotedText");
+    return ColumnText().Quoted();
 }
 
 XString DataAccessBase::ColumnNoZero()
 {
-    NotAvailable("DataAccessBase::ColumnNoZero");
+    return ZeroToEmpty(ColumnText());
 }
 
-XString DataAccessBase::ColumnNoZero(const XString&)
+XString DataAccessBase::ColumnNoZero(const XString& text)
 {
-    NotAvailable("DataAccessBase::ColumnNoZero");
+    return ZeroToEmpty(text);
 }
 
 XString DataAccessBase::ColumnBlankIfZero()
 {
-    NotAvailable("DataAccessBase::ColumnBlankIfZero");
+    return ColumnNoZero();
 }
 
 XString DataAccessBase::ColumnNoNA()
 {
-    NotAvailable("DataAccessBase::ColumnNoNA");
+    XString text = ColumnText();
+    if (text == kNotApplicable)
+        return XString();
+    return text;
 }
 
 XString DataAccessBase::ColumnPhoneNoNA()
 {
-    NotAvailable("DataAccessBase::ColumnPhoneNoNA");
+    XString text = ColumnText();
+    if (text == kNotApplicable)
+        text = XString();
+    return FormatPhone(text);
 }
 
 XString DataAccessBase::ColumnMemo()
 {
-    NotAvailable("DataAccessBase::ColumnMemo");
+    XString text = ColumnText();
+    BlankOut(text, IsLineBreak);
+    return text;
 }
 
 XString DataAccessBase::ColumnSingleLine()
 {
-    NotAvailable("DataAccessBase::ColumnSingleLine");
+    return ColumnSingleLine(ColumnText());
 }
 
-XString DataAccessBase::ColumnSingleLine(const XString&)
+XString DataAccessBase::ColumnSingleLine(const XString& text)
 {
-    NotAvailable("DataAccessBase::ColumnSingleLine");
+    XString line(text);
+    BlankOut(line, IsSingleLineBreak);
+    return line;
 }
 
 XString DataAccessBase::ColumnCurrency()
 {
-    NotAvailable("DataAccessBase::ColumnCurrency");
+    if (!m_currentColumn)
+        return XString();
+    return XString(kCurrencySign) + FormatReal("%.2f", GetDouble(m_currentColumn->sourceField));
 }
 
 XString DataAccessBase::ColumnDate()
 {
-    NotAvailable("DataAccessBase::ColumnDate");
+    if (!m_currentColumn)
+        return XString();
+    return FormatDate(GetDate(m_currentColumn->sourceField), m_dateFormat);
 }
 
-XString DataAccessBase::ColumnDateNoSentinel(DataAccessField*)
+XString DataAccessBase::ColumnDateNoSentinel(DataAccessField* field)
 {
-    NotAvailable("DataAccessBase::ColumnDateNoSentinel");
+    if (!field) {
+        if (!m_currentColumn)
+            return XString();
+        field = m_currentColumn->sourceField;
+    }
+    const XDate date = GetDate(field);
+    if (date.day == kSentinelDay)
+        return XString();
+    return FormatDate(date, m_dateFormat);
 }
 
 XString DataAccessBase::ColumnDateNoSentinel()
 {
-    NotAvailable("DataAccessBase::ColumnDateNoSentinel");
+    return ColumnDateNoSentinel(nullptr);
 }
 
-XString DataAccessBase::ColumnValidDate(DataAccessField*)
+XString DataAccessBase::ColumnValidDate(DataAccessField* field)
 {
-    NotAvailable("DataAccessBase::ColumnValidDate");
+    if (!field) {
+        if (!m_currentColumn)
+            return XString();
+        field = m_currentColumn->sourceField;
+    }
+    const XDate date = GetDate(field);
+    if (date.day == kSentinelDay || date.day == XDate::kUnset || date.day == 0 || date.day == kOleZeroDay)
+        return XString();
+    return FormatDate(date, m_dateFormat);
 }
 
 XString DataAccessBase::ColumnValidDate()
 {
-    NotAvailable("DataAccessBase::ColumnValidDate");
+    return ColumnValidDate(nullptr);
 }
 
 XString DataAccessBase::ColumnDateNoZero()
 {
-    NotAvailable("DataAccessBase::ColumnDateNoZero");
+    return ZeroToEmpty(ColumnDate());
 }
 
 XString DataAccessBase::ColumnTime()
 {
-    NotAvailable("DataAccessBase::ColumnTime");
+    if (!m_currentColumn)
+        return XString();
+    return FormatTime(GetTime(m_currentColumn->sourceField), m_timeFormat);
 }
 
 XString DataAccessBase::ColumnDateTime()
 {
-    NotAvailable("DataAccessBase::ColumnDateTime");
+    if (!m_currentColumn)
+        return XString();
+    return FormatDateTime(GetDateTime(m_currentColumn->sourceField), m_dateTimeFormat);
 }
 
 XString DataAccessBase::ColumnDateTimeAsDate()
 {
-    NotAvailable("DataAccessBase::ColumnDateTimeAsDate");
+    if (!m_currentColumn)
+        return XString();
+    const XDateTime value = GetDateTime(m_currentColumn->sourceField);
+    if (m_dateFormat != kCompactDatePattern)
+        return value.Format(m_dateFormat);
+    // The date-time formatter gives the empty text for an unset time too.
+    if (value.time.ms < 0)
+        return XString();
+    return FormatDate(value.date, m_dateFormat);
 }
 
 XString DataAccessBase::ColumnInt()
 {
-    NotAvailable("DataAccessBase::ColumnInt");
+    if (!m_currentColumn)
+        return XString();
+    return XString(GetInt(m_currentColumn->sourceField));
 }
 
 XString DataAccessBase::ColumnIntNoZero()
 {
-    NotAvailable("DataAccessBase::ColumnIntNoZero");
+    return ZeroToEmpty(ColumnInt());
 }
 
-bool DataAccessBase::ColumnBool(DataAccessField*)
+bool DataAccessBase::ColumnBool(DataAccessField* field)
 {
-    NotAvailable("DataAccessBase::ColumnBool");
+    if (!field) {
+        if (!m_currentColumn)
+            return false;
+        field = m_currentColumn->sourceField;
+    }
+    return GetBool(field);
 }
 
-XString DataAccessBase::ColumnYesNo(bool)
+XString DataAccessBase::ColumnYesNo(bool value)
 {
-    NotAvailable("DataAccessBase::ColumnYesNo");
+    return value ? kYes : kNo;
 }
 
 XString DataAccessBase::ColumnYesNo()
 {
-    NotAvailable("DataAccessBase::ColumnYesNo");
+    return ColumnYesNo(m_currentColumn && GetBool(m_currentColumn->sourceField));
 }
 
 XString DataAccessBase::ColumnNoYes()
 {
-    NotAvailable("DataAccessBase::ColumnNoYes");
+    return (m_currentColumn && GetBool(m_currentColumn->sourceField)) ? kNo : kYes;
 }
 
-XString DataAccessBase::ColumnNoYes(DataAccessField*)
+XString DataAccessBase::ColumnNoYes(DataAccessField* field)
 {
-    NotAvailable("DataAccessBase::ColumnNoYes");
+    return (field && GetBool(field)) ? kNo : kYes;
 }
 
-XString DataAccessBase::ColumnYesBlank(bool)
+XString DataAccessBase::ColumnYesBlank(bool value)
 {
-    NotAvailable("DataAccessBase::ColumnYesBlank");
+    return value ? kYes : "";
 }
 
 XString DataAccessBase::ColumnYesBlank()
 {
-    NotAvailable("DataAccessBase::ColumnYesBlank");
+    if (!m_currentColumn)
+        return XString();
+    return ColumnYesBlank(m_currentColumn->sourceField);
 }
 
-XString DataAccessBase::ColumnYesBlank(DataAccessField*)
+XString DataAccessBase::ColumnYesBlank(DataAccessField* field)
 {
-    NotAvailable("DataAccessBase::ColumnYesBlank");
+    return ColumnYesBlank(GetBool(field));
 }
 
 XString DataAccessBase::ColumnOneZero()
 {
-    NotAvailable("DataAccessBase::ColumnOneZero");
+    return ColumnBool(nullptr) ? kOne : kZero;
 }
 
 XString DataAccessBase::ColumnFlag()
 {
-    NotAvailable("DataAccessBase::ColumnFlag");
+    const XString text = ColumnText();
+    if (text.Length() == 0 || text == kOne || text == kZero)
+        return text;
+    if (IsAnyNoCase(text, kYesWords))
+        return kOne;
+    if (IsAnyNoCase(text, kNoWords))
+        return kZero;
+    return XString();
 }
 
 bool DataAccessBase::IsColumnTrue()
 {
-    NotAvailable("DataAccessBase::IsColumnTrue");
+    const XString text = ColumnText();
+    return text == kOne || IsAnyNoCase(text, kYesWords);
 }
 
 XString DataAccessBase::ColumnWholeNumber()
 {
-    NotAvailable("DataAccessBase::ColumnWholeNumber");
+    if (!m_currentColumn)
+        return XString();
+    // Saturated instead of left to the undefined conversion of a value out of
+    // range (or not a number, which gives 0).
+    const double value = std::trunc(GetDouble(m_currentColumn->sourceField));
+    int whole = 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        whole = std::numeric_limits<int>::max();
+    else if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        whole = std::numeric_limits<int>::min();
+    else if (!std::isnan(value))
+        whole = static_cast<int>(value);
+    return XString(whole);
 }
 
 XString DataAccessBase::ColumnFloatText()
 {
-    NotAvailable("DataAccessBase::ColumnFloatText");
+    if (!m_currentColumn)
+        return XString();
+    return FormatReal("%f", GetFloat(m_currentColumn->sourceField));
 }
 
-XString DataAccessBase::ColumnFloat(DataAccessField*)
+XString DataAccessBase::ColumnFloat(DataAccessField* field)
 {
-    NotAvailable("DataAccessBase::ColumnFloat");
+    if (!field) {
+        if (!m_currentColumn)
+            return XString();
+        field = m_currentColumn->sourceField;
+    }
+    return FormatReal("%.0f", GetFloat(field));
 }
 
 XString DataAccessBase::ColumnFloat()
 {
-    NotAvailable("DataAccessBase::ColumnFloat");
+    return ColumnFloat(nullptr);
 }
 
 XString DataAccessBase::ColumnGroupType()
 {
-    NotAvailable("DataAccessBase::ColumnGroupType");
+    XString text = ColumnText();
+    for (const char* word : kGroupTypes) {
+        if (text.CompareNoCase(word) == 0)
+            return word;
+    }
+    return text;
 }
 
 void DataAccessBase::CreateStudentAttendanceFromDB(bool)
 {
-    NotAvailable("DataAccessBase::CreateStudentAttendanceFromDB");
+    // The read-back of the staged attendance is built on its own; until then
+    // it fails loudly instead of closing an update file without its tables.
+    throw XException("DataAccessBase::CreateStudentAttendanceFromDB is not available yet");
 }
 
-XString DataAccessBase::ColumnGsKey(const XString&)
+XString DataAccessBase::ColumnGsKey(const XString& text)
 {
-    NotAvailable("DataAccessBase::ColumnGsKey");
+    return XString(kGsKeyPrefix) + text;
 }
 
 XString DataAccessBase::ColumnGsKey()
 {
-    NotAvailable("DataAccessBase::ColumnGsKey");
+    return ColumnGsKey(ColumnText());
 }
 
-XString DataAccessBase::IntTextNoZero(DataAccessField*)
+// ---- value reader of this level
+
+XString DataAccessBase::IntTextNoZero(DataAccessField* field)
 {
-    NotAvailable("DataAccessBase::IntTextNoZero");
+    if (!field)
+        return XString();
+    const int value = GetInt(field);
+    if (value == 0)
+        return XString();
+    return XString(value);
+}
+
+// ---- getters used by member-function pointer
+
+XString DataAccessBase::ConstantYes()
+{
+    return kYes;
+}
+
+XString DataAccessBase::ColumnPhone()
+{
+    return FormatPhone(ColumnText());
+}
+
+XString DataAccessBase::FormatPhone(const XString& text)
+{
+    XString phone;
+    XString warning;
+    NormalizePhoneNumber(phone, text, warning);
+    if (warning.Length() > 0)
+        Log(LogInformational, warning, XString());
+    return phone;
 }

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Connection.h"
+#include "LogManager.h"
 #include "ODBCField.h"
+#include "Recordset.h"
 #include "XClock.h"
 #include "XDateTime.h"
 
@@ -54,12 +57,19 @@ ODBCDataAccess::ODBCDataAccess(unsigned accessFlags, int databaseType)
       m_conditions(kListGrowStep),
       m_joins(kListGrowStep),
       m_orders(kListGrowStep),
-      m_groupBy(kListGrowStep)
+      m_groupBy(kListGrowStep),
+      m_connection(std::make_unique<ado::Connection>())
 {
+    // No COM on Linux: the connection object is ours and cannot fail to exist.
 }
 
 ODBCDataAccess::~ODBCDataAccess()
 {
+    Log(LogDebug, TimeStampPrefix() + "Start ODBCDataAccess Destructor", XString());
+    Log(LogDebug, TimeStampPrefix() + "End ODBCDataAccess Destructor", XString());
+    // The result first: it detaches from the connection it was read through.
+    m_recordset.reset();
+    m_connection.reset();
     DeleteQueryLists();
 }
 

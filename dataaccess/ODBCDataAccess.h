@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "CatalogueQuery.h"
 #include "DataAccessBase.h"
 #include "DatabaseType.h"
 #include "ODBCAccessFlags.h"
@@ -10,6 +14,14 @@
 
 class MavoExpCustomFieldList;
 class ODBCCondition;
+
+namespace ado {
+class ComError;
+class Connection;
+class Field;
+class Recordset;
+class Variant;
+}  // namespace ado
 class ODBCField;
 class ODBCTable;
 
@@ -44,23 +56,87 @@ public:
     // data source of type 5 that is not known to be served by another engine.
     bool UsesSqlServerHints() const;
 
+    // ---- connection (ODBCDataAccessAdo.cpp)
+
+    // Closes an open connection first. Throws XException with the driver's
+    // diagnostics; the connection string is never logged.
+    void Connect(const XString& connectionString);
+    // Closing a connection the server has dropped does not throw.
+    void Disconnect();
+    void Reconnect() override;
+    // The opening of a run: the writer's change test, then Connect.
+    void OpenDatabase(const XString& connectionString, bool keepOpen);
+    void End() override;
+    bool IsConnected() const;
+
     // ---- row source
 
     void FilterAttendance(const XDate& from, const XDate& to) override;
     void ClearAttendanceFilter() override;
     void ClearQuery() override;
     XString BuildQuery() override;
+    bool GetFirstRecord() override;
+    bool GetNextRecord() override;
+
+    // ---- queries (ODBCDataAccessAdo.cpp)
+
+    // 0 on success; kLostConnection or kConnectTimeout when the connection has to
+    // be renewed; every other failure throws XException.
+    int RunQuery(const XString& sql);
+    bool ExecuteQuery() override;
+    int ExecuteQueryCode() override;
+    void CloseQuery() override;
+    int GetRecordCount() override;
+    // A recordset on no connection yet, never null.
+    std::unique_ptr<ado::Recordset> CreateRecordset();
+    // Whether the query opens (forward-only, read-only); nothing is logged.
+    bool TrialQuery(const XString& sql);
+
+    // Columns of the current result; 0 / empty without one.
+    int GetFieldCount();
+    // Throw ado::ComError for an index out of range.
+    XString GetFieldName(int index);
+    XString GetFieldTypeName(int index);
+    static const char* FieldTypeName(int adoType);
+
+    // ---- errors (ODBCDataAccessAdo.cpp)
+
+    // The connection's diagnostics and the error itself, as one text; logged.
+    XString DescribeComError(ado::Connection* connection, const ado::ComError& error);
+    XException ComErrorToException(ado::Connection* connection, const ado::ComError& error);
+    // The same with the field's status named; the status is the exception's code.
+    XException FieldStatusToException(ado::Connection* connection, const ado::ComError& error,
+                                      const ado::Field* field);
+    static const char* FieldStatusText(int status);
 
     // ---- the data-access interface
 
     DataAccessField* AddField(DataAccessTable* table, const XString& column, bool required) override;
     DataAccessField* AddFieldUnchecked(DataAccessTable* table, const XString& column, bool required) override;
 
+    // Values of the current row (ODBCDataAccessValues.cpp). A null field (a
+    // column handle reset at the end of its table) reads as empty, 0, false or
+    // unset; a field the result does not have throws ado::ComError.
+    XString GetValue(DataAccessField* field) override;
+    XString GetString(DataAccessField* field) override;
+    XString GetSingleLineString(DataAccessField* field) override;
+    XBuffer GetByteArray(DataAccessField* field) override;
+    XDate GetDate(DataAccessField* field) override;
+    XDateTime GetDateTime(DataAccessField* field) override;
+    XTime GetTime(DataAccessField* field) override;
+    int GetInt(DataAccessField* field) override;
+    std::int32_t GetLong(DataAccessField* field) override;
+    float GetFloat(DataAccessField* field) override;
+    double GetDouble(DataAccessField* field) override;
+    bool GetBool(DataAccessField* field) override;
+    XString GetBoolText(DataAccessField* field) override;
+    bool IsNull(DataAccessField* field) override;
+
     // Declared on this level, after the interface of the base.
-    virtual XString GetStringNoZero(DataAccessField* field) = 0;
-    virtual XString GetStringNoNA(DataAccessField* field) = 0;
-    virtual XString GetSingleLineStringNoZero(DataAccessField* field) = 0;
-    virtual XDate GetDateOrUnset(DataAccessField* field) = 0;
+    virtual XString GetStringNoZero(DataAccessField* field);
+    virtual XString GetStringNoNA(DataAccessField* field);
+    virtual XString GetSingleLineStringNoZero(DataAccessField* field);
+    virtual XDate GetDateOrUnset(DataAccessField* field);
     // Null user or password: the setting is left out where the template allows.
     virtual XString BuildConnectionString(const char* source, const char* user, const char* password);
     // A date literal in the dialect of type (0: the current type).
@@ -108,11 +184,37 @@ public:
     // The fields the attendance window compares (the second may be null).
     void SetChangeDateFields(ODBCField* first, ODBCField* second);
 
+    // ---- field values (ODBCDataAccessValues.cpp)
+
+    // The ADO field of a query field in the current result, or null for type 2.
+    // Throws ado::ComError without a result or for a field it does not have.
+    ado::Field* GetADOField(const ODBCField* field);
+    // The variant conversions; text crosses to Windows-1252.
+    XString TranslateString(const ado::Variant& value);
+    int TranslateInt(const ado::Variant& value);
+    std::int32_t TranslateLong(const ado::Variant& value);
+    float TranslateFloat(const ado::Variant& value);
+    double TranslateDouble(const ado::Variant& value);
+    bool TranslateBool(const ado::Variant& value);
+
     // ---- catalogue
 
     bool DoTableExists(const XString& table);
     bool DoFieldExists(const XString& table, const XString& column);
+    // The catalogue of the source in the log; OpenDatabase calls it when the
+    // run parameter "logSchema" is "true" and drops what it throws.
+    bool LogSchema();
     void LogTableContents(ODBCTable* table);
+
+    // ---- existence-check queries (ODBCDataAccessCatalogue.cpp)
+
+    // The check of the current type: SQL Server's catalogue with the names
+    // bound, the driver's catalogue for another engine behind a type-5 data
+    // source, the trial queries of the FoxPro forms. Types 9 and 18 run a
+    // trial query to choose; type 10 turns the existence-check switch off.
+    // Throws XException for a type without a check.
+    CatalogueQuery TableExistsQuery(const XString& table);
+    CatalogueQuery FieldExistsQuery(const XString& table, const XString& column);
 
     // ---- helpers
 
@@ -158,7 +260,30 @@ protected:
 
     XString m_connectedDbms;
 
+    // Set by OpenDatabase; End then leaves the connection open.
+    bool m_keepOpen = false;
+    // The connection lives as long as the object; declared before the
+    // recordset, which detaches from it when it goes.
+    std::unique_ptr<ado::Connection> m_connection;
+    // The result of the current query, or null. A check that reads its own
+    // result may swap it in and put the previous one back.
+    std::unique_ptr<ado::Recordset> m_recordset;
+
 private:
+    // Connects without the "closes first" step; Connect's worker.
+    void OpenConnection(const XString& connectionString);
+    // Reads a field of the current row and converts its value; a value that
+    // cannot be read throws FieldStatusToException's text.
+    template <typename T>
+    T ReadValue(DataAccessField* field, T fallback, T (ODBCDataAccess::*convert)(const ado::Variant&));
+    // The OLE date of a VT_DATE value; false for any other value and for one
+    // too large for its type.
+    bool ReadOleDate(const ODBCField* field, double& oleDate);
+    // Index of the ADO field per query ordinal, when fields are read by name;
+    // valid for m_fieldIndexOwner only.
+    std::vector<int> m_fieldIndexCache;
+    const ado::Recordset* m_fieldIndexOwner = nullptr;
+
     void DeleteQueryLists();
     XString QuotedColumn(const ODBCField* field) const;
     // alias + "." + column.

@@ -1,21 +1,555 @@
-// The existence checks ask the source database's catalogue, which needs an
-// open connection. Until the connecting level exists they fail loudly, so a
-// checked AddTable or AddField cannot pass for a successful check.
+// Existence checks, the schema log and the listing of a table's columns.
+//
+// Names reach the catalogue queries as bound values wherever the dialect
+// writes them as string literals: a name holding an apostrophe cannot break
+// or change the query. Only names the dialect uses as identifiers (a trial
+// query's FROM and select list) are written into the text.
+//
+// An ODBC data source of type 5 that is served by another engine than SQL
+// Server (a copy of the data in SQLite or PostgreSQL) has no sysobjects; its
+// checks and schema log read the driver's catalogue instead (SQLTables,
+// SQLColumns). That catalogue matches names with the case rules of the DBMS,
+// while SQL Server compares them without case, so the names it returns are
+// compared here without regard to case.
 #include "ODBCDataAccess.h"
 
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "ComError.h"
+#include "Connection.h"
+#include "Field.h"
+#include "Fields.h"
+#include "LogManager.h"
 #include "ODBCTable.h"
+#include "Recordset.h"
+#include "Variant.h"
 
-bool ODBCDataAccess::DoTableExists(const XString&)
+namespace {
+
+constexpr char kPlaceholder[] = "%s";
+
+// SQL Server: user tables and views, names compared in upper case.
+constexpr char kSqlServerTableQuery[] =
+    "SELECT name FROM sysobjects WHERE (xtype = 'U' OR xtype = 'V') AND UPPER(name) = UPPER(?)";
+constexpr char kSqlServerColumnQuery[] =
+    "SELECT syscolumns.name FROM syscolumns JOIN sysobjects ON syscolumns.id=sysobjects.id "
+    "WHERE UPPER(sysobjects.name) = UPPER(?) AND UPPER(syscolumns.name) = UPPER(?)";
+constexpr char kSqlServerSchemaQuery[] =
+    "SELECT sysobjects.name as table_name, syscolumns.name as column_name FROM syscolumns "
+    "JOIN sysobjects ON syscolumns.id=sysobjects.id";
+
+// The driver's catalogue: what the log shows for it, and the table types that
+// correspond to SQL Server's user tables and views.
+constexpr char kOdbcTablesLabel[] = "SQLTables ";
+constexpr char kOdbcColumnsLabel[] = "SQLColumns ";
+constexpr char kOdbcTableTypes[] = "TABLE,VIEW";
+constexpr char kTableNameColumn[] = "TABLE_NAME";
+constexpr char kColumnNameColumn[] = "COLUMN_NAME";
+
+constexpr char kUndefinedTableType[] = "DB Type not defined for TableExists yet, feel free to do so.";
+constexpr char kUndefinedFieldType[] = "DB Type not defined for FieldExists yet, feel free to do so.";
+
+// template with each "%s" replaced, in order, by the next name.
+XString Fill(const char* pattern, std::initializer_list<const char*> names)
 {
-    throw XException("ODBCDataAccess::DoTableExists is not available: no connection to a source database");
+    XString text;
+    auto next = names.begin();
+    const char* p = pattern;
+    while (const char* hole = std::strstr(p, kPlaceholder)) {
+        XString part;
+        part.Assign(p, static_cast<int>(hole - p));
+        text += part;
+        if (next != names.end())
+            text += *next++;
+        p = hole + 2;
+    }
+    text += p;
+    return text;
 }
 
-bool ODBCDataAccess::DoFieldExists(const XString&, const XString&)
+XString DoubleQuoted(const XString& name)
 {
-    throw XException("ODBCDataAccess::DoFieldExists is not available: no connection to a source database");
+    return name.Quoted();
 }
 
-void ODBCDataAccess::LogTableContents(ODBCTable*)
+// Every double quote turned into an apostrophe: the PostgreSQL checks take a
+// quoted identifier and compare it as a literal.
+XString QuotesToApostrophes(const XString& name)
 {
-    throw XException("ODBCDataAccess::LogTableContents is not available: no connection to a source database");
+    XString text(name);
+    text.ReplaceChar('"', '\'');
+    return text;
+}
+
+CatalogueQuery Query(XString sql, std::vector<XString> parameters, CatalogueQuery::Decision decision)
+{
+    CatalogueQuery query;
+    query.sql = std::move(sql);
+    query.parameters = std::move(parameters);
+    query.decision = decision;
+    return query;
+}
+
+// Opens a check's own result: forward-only, read-only, as command text.
+std::unique_ptr<ado::Recordset> OpenCheck(ado::Connection* connection, const CatalogueQuery& query)
+{
+    if (!connection)
+        ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Recordset");
+    auto recordset = std::make_unique<ado::Recordset>();
+    recordset->Open(query.sql, query.parameters, *connection, ado::adOpenForwardOnly, ado::adLockReadOnly,
+                    ado::adCmdText);
+    return recordset;
+}
+
+bool Opens(ado::Connection* connection, const CatalogueQuery& query)
+{
+    try {
+        OpenCheck(connection, query);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+XString FieldText(ado::Field& field)
+{
+    const ado::Variant value = field.Value();
+    const std::u16string_view text = value.TextValue();
+    XString result;
+    result.WCharToWin(text.data() ? text.data() : u"", static_cast<int>(text.size()));
+    return result;
+}
+
+// The names in one column of a catalogue result that equal name without regard
+// to case, as the catalogue spells them.
+std::vector<XString> MatchingNames(ado::Recordset& result, const char* column, const XString& name)
+{
+    std::vector<XString> found;
+    ado::Field& field = result.GetFields().Item(XString(column));
+    for (; !result.EndOfFile(); result.MoveNext()) {
+        XString text = FieldText(field);
+        if (text.CompareNoCase(name) == 0)
+            found.push_back(std::move(text));
+    }
+    return found;
+}
+
+// The spellings of a table (or view) in the driver's catalogue. The first
+// look asks for the name itself ('_' and '%' escaped by the stand-in); a DBMS
+// that matches with case finds nothing when the export spells the name
+// differently, so the whole list is read then.
+std::vector<XString> CatalogueTables(ado::Connection& connection, const XString& table)
+{
+    const XString none;
+    std::unique_ptr<ado::Recordset> named =
+        connection.OpenSchema(ado::adSchemaTables, {none, none, table, kOdbcTableTypes});
+    std::vector<XString> found = MatchingNames(*named, kTableNameColumn, table);
+    if (!found.empty())
+        return found;
+    std::unique_ptr<ado::Recordset> all =
+        connection.OpenSchema(ado::adSchemaTables, {none, none, none, kOdbcTableTypes});
+    return MatchingNames(*all, kTableNameColumn, table);
+}
+
+bool CatalogueHasColumn(ado::Connection& connection, const XString& table, const XString& column)
+{
+    const XString none;
+    {
+        std::unique_ptr<ado::Recordset> named =
+            connection.OpenSchema(ado::adSchemaColumns, {none, none, table, column});
+        ado::Field& tableField = named->GetFields().Item(XString(kTableNameColumn));
+        ado::Field& columnField = named->GetFields().Item(XString(kColumnNameColumn));
+        for (; !named->EndOfFile(); named->MoveNext()) {
+            if (FieldText(tableField).CompareNoCase(table) == 0 && FieldText(columnField).CompareNoCase(column) == 0)
+                return true;
+        }
+    }
+    for (const XString& spelling : CatalogueTables(connection, table)) {
+        std::unique_ptr<ado::Recordset> columns =
+            connection.OpenSchema(ado::adSchemaColumns, {none, none, spelling, none});
+        if (!MatchingNames(*columns, kColumnNameColumn, column).empty())
+            return true;
+    }
+    return false;
+}
+
+// Makes a check's result the current one for as long as it is read, and puts
+// the previous result back however the reading ends.
+class CurrentResultSwap {
+public:
+    CurrentResultSwap(std::unique_ptr<ado::Recordset>& slot, std::unique_ptr<ado::Recordset> check)
+        : slot_(slot), saved_(std::move(slot))
+    {
+        slot_ = std::move(check);
+    }
+    ~CurrentResultSwap()
+    {
+        // The check's result is closed as it goes.
+        std::unique_ptr<ado::Recordset> check = std::move(slot_);
+        slot_ = std::move(saved_);
+    }
+    CurrentResultSwap(const CurrentResultSwap&) = delete;
+    CurrentResultSwap& operator=(const CurrentResultSwap&) = delete;
+
+private:
+    std::unique_ptr<ado::Recordset>& slot_;
+    std::unique_ptr<ado::Recordset> saved_;
+};
+
+}  // namespace
+
+// ---- the check queries
+
+CatalogueQuery ODBCDataAccess::TableExistsQuery(const XString& table)
+{
+    if (m_accessFlags & AccessProbeTemplates)
+        return Query(Fill(m_tableProbeTemplate, {table}), {}, CatalogueQuery::Opens);
+
+    switch (m_databaseType) {
+    case DbDBaseOdbc:
+    case DbFoxProOdbc:
+    case DbCatalogueAsDBase:
+        return Query(Fill("SELECT * FROM %s", {table}), {}, CatalogueQuery::Opens);
+    case DbFoxProDbf:
+    case DbSybaseOle:
+        return Query(Fill("SELECT COUNT(*) FROM %s", {table}), {}, CatalogueQuery::Opens);
+    case DbMsSql:
+        if (!UsesSqlServerHints())
+            return Query(XString(kOdbcTablesLabel) + table, {table}, CatalogueQuery::OdbcCatalogue);
+        return Query(kSqlServerTableQuery, {table}, CatalogueQuery::HasRows);
+    case DbMySql:
+        return Query("SELECT TABLE_NAME FROM information_schema.TABLES T WHERE (table_name = ?)", {table},
+                     CatalogueQuery::HasRows);
+    case DbSqlite:
+        return Query("SELECT * FROM sqlite_master WHERE type='table' AND name=?", {table}, CatalogueQuery::HasRows);
+    case DbAccess: {
+        CatalogueQuery system =
+            Query("SELECT Name FROM MSysObjects WHERE Type=1 AND Flags=0 AND Name=?", {table}, CatalogueQuery::HasRows);
+        if (Opens(m_connection.get(), system))
+            return system;
+        return Query(Fill("Select COUNT(*) From %s", {m_quoteTables ? DoubleQuoted(table) : table}), {},
+                     CatalogueQuery::HasRows);
+    }
+    case DbPostgres: {
+        // The switch chooses the form of one check only.
+        const bool count = m_existenceCheck;
+        m_existenceCheck = false;
+        if (count)
+            return Query(Fill("SELECT COUNT(*) FROM %s", {table}), {}, CatalogueQuery::HasRows);
+        return Query(Fill("SELECT tablename FROM pg_tables WHERE tableowner = current_user AND tablename = %s",
+                          {QuotesToApostrophes(table)}),
+                     {}, CatalogueQuery::HasRows);
+    }
+    case DbOracleOdbc:
+    case DbOracleOle:
+    case DbOracleMsdaora:
+        return Query("SELECT DISTINCT table_name FROM all_tab_columns WHERE UPPER(table_name) = UPPER(?)", {table},
+                     CatalogueQuery::HasRows);
+    case DbSybaseOdbc:
+        return Query("SELECT name FROM sysobjects WHERE (type = 'U' OR type = 'V') AND UPPER(name) = UPPER(?)",
+                     {table}, CatalogueQuery::HasRows);
+    case DbProgress:
+        return Query("SELECT DISTINCT tbl FROM sysprogress.\"SYSTABLES\" WHERE UPPER(tbl) = UPPER(?)", {table},
+                     CatalogueQuery::HasRows);
+    case DbInformix: {
+        CatalogueQuery system =
+            Query("SELECT COUNT(*) FROM systables WHERE tabname = ?", {table}, CatalogueQuery::CountAboveZero);
+        if (Opens(m_connection.get(), system))
+            return system;
+        return Query(Fill("Select COUNT(*) From %s", {table}), {}, CatalogueQuery::CountAboveZero);
+    }
+    case DbTopSpeed:
+    case DbLotusNotes:
+        return Query(Fill("Select COUNT(*) From %s", {table}), {}, CatalogueQuery::Opens);
+    case DbCaDatacom:
+        return Query(Fill("Select COUNT(*) From %s", {table}), {}, CatalogueQuery::CountAboveZero);
+    case DbAssumeExisting:
+        return Query(XString(), {}, CatalogueQuery::AlwaysExists);
+    default:
+        throw XException(kUndefinedTableType);
+    }
+}
+
+CatalogueQuery ODBCDataAccess::FieldExistsQuery(const XString& table, const XString& column)
+{
+    if (m_accessFlags & AccessProbeTemplates)
+        return Query(Fill(m_fieldProbeTemplate, {column, table}), {}, CatalogueQuery::Opens);
+
+    switch (m_databaseType) {
+    case DbDBaseOdbc:
+    case DbFoxProOdbc:
+    case DbSybaseOle:
+    case DbCatalogueAsDBase:
+        return Query(Fill("SELECT %s FROM %s", {column, table}), {}, CatalogueQuery::Opens);
+    case DbFoxProDbf:
+        return Query(Fill("SELECT COUNT(%s) FROM %s", {column, table}), {}, CatalogueQuery::Opens);
+    case DbMsSql:
+        if (!UsesSqlServerHints())
+            return Query(XString(kOdbcColumnsLabel) + table + "." + column, {table, column},
+                         CatalogueQuery::OdbcCatalogue);
+        return Query(kSqlServerColumnQuery, {table, column}, CatalogueQuery::HasRows);
+    case DbSybaseOdbc:
+        return Query(kSqlServerColumnQuery, {table, column}, CatalogueQuery::HasRows);
+    case DbMySql:
+        return Query("SELECT column_name FROM information_schema.COLUMNS C WHERE (table_name = ? AND column_name = ?)",
+                     {table, column}, CatalogueQuery::HasRows);
+    case DbSqlite: {
+        // The column name followed by a blank somewhere in the table's stored
+        // definition; LIKE compares without case, as the other checks do.
+        XString pattern("%");
+        pattern += column;
+        pattern += " %";
+        return Query("SELECT sql FROM sqlite_master WHERE name=? AND sql LIKE ?", {table, pattern},
+                     CatalogueQuery::HasRows);
+    }
+    case DbAccess:
+        return Query(Fill("Select COUNT(%s) From %s", {m_quoteColumns ? DoubleQuoted(column) : column,
+                                                       m_quoteTables ? DoubleQuoted(table) : table}),
+                     {}, CatalogueQuery::HasRows);
+    case DbPostgres:
+        return Query(Fill("SELECT attname AS testfield FROM pg_class, pg_attribute WHERE relname = %s AND "
+                          "pg_class.oid = attrelid  AND attnum > 0 AND attname=?",
+                          {QuotesToApostrophes(table)}),
+                     {column}, CatalogueQuery::HasRows);
+    case DbOracleOdbc:
+    case DbOracleOle:
+    case DbOracleMsdaora:
+        return Query("SELECT column_name FROM all_tab_columns WHERE UPPER(table_name) = UPPER(?) AND "
+                     "UPPER(column_name) = UPPER(?)",
+                     {table, column}, CatalogueQuery::HasRows);
+    case DbProgress:
+        return Query("SELECT \"_Field-Name\" FROM pub.\"_field\" WHERE \"_Field-Name\" = ? AND \"_file-recid\" = "
+                     "(SELECT ROWID FROM pub.\"_file\" WHERE \"_file-name\" = ?)",
+                     {column, table}, CatalogueQuery::HasRows);
+    case DbInformix: {
+        CatalogueQuery system =
+            Query("select tabid from systables where tabname=? and colname = ? ", {table, column},
+                  CatalogueQuery::CountAboveZero);
+        if (Opens(m_connection.get(), system))
+            return system;
+        const XString none;
+        Log(LogDebug, "TrialQuery Failed.  Trying Count", none);
+        Log(LogProprietary, XString("TrialQuery Failed: ") + system.sql, none);
+        return Query(Fill("Select COUNT(%s) From %s", {column, table}), {}, CatalogueQuery::CountAboveZero);
+    }
+    case DbTopSpeed:
+        return Query(Fill("Select COUNT(%s) From %s", {m_quoteColumns ? DoubleQuoted(column) : column, table}), {},
+                     CatalogueQuery::Opens);
+    case DbLotusNotes:
+        return Query(Fill("SELECT %s FROM %s", {DoubleQuoted(column), DoubleQuoted(table)}), {},
+                     CatalogueQuery::Opens);
+    case DbCaDatacom:
+        return Query(Fill("Select COUNT(%s) From %s", {column, table}), {}, CatalogueQuery::HasRows);
+    case DbAssumeExisting:
+        return Query(XString(), {}, CatalogueQuery::AlwaysExists);
+    default:
+        throw XException(kUndefinedFieldType);
+    }
+}
+
+// ---- the checks
+
+bool ODBCDataAccess::DoTableExists(const XString& table)
+{
+    const XString none;
+    Log(LogProprietary, XString("Table Exists query:") + table, none);
+    if (m_databaseType == DbDBaseXBase) {
+        Log(LogDebug, "Need to define USE_XBASE!!", none);
+        return false;
+    }
+    try {
+        const CatalogueQuery query = TableExistsQuery(table);
+        if (query.decision == CatalogueQuery::AlwaysExists)
+            return true;
+        Log(LogProprietary, XString("Table Exists query:") + query.sql, none);
+
+        if (query.decision == CatalogueQuery::OdbcCatalogue) {
+            if (!m_connection)
+                ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
+            return !CatalogueTables(*m_connection, table).empty();
+        }
+        std::unique_ptr<ado::Recordset> check = OpenCheck(m_connection.get(), query);
+        if (query.decision == CatalogueQuery::Opens)
+            return true;
+
+        CurrentResultSwap current(m_recordset, std::move(check));
+        if (query.decision == CatalogueQuery::HasRows)
+            return GetRecordCount() > 0;
+        return GetFirstRecord() && TranslateInt(m_recordset->GetFields().Item(0L).Value()) > 0;
+    } catch (const ado::ComError& error) {
+        Log(LogDebug, DescribeComError(m_connection.get(), error), none);
+    } catch (...) {
+        Log(LogDebug, "Unknown Error occured in DoTableExists", none);
+    }
+    return false;
+}
+
+bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
+{
+    if (m_databaseType == DbDBaseXBase)
+        return false;
+    const XString none;
+    try {
+        const CatalogueQuery query = FieldExistsQuery(table, column);
+        if (query.decision == CatalogueQuery::AlwaysExists)
+            return true;
+        Log(LogProprietary, XString("Field Exists query:") + query.sql, none);
+
+        if (query.decision == CatalogueQuery::OdbcCatalogue) {
+            if (!m_connection)
+                ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
+            const bool found = CatalogueHasColumn(*m_connection, table, column);
+            Log(LogDebug, "Query Succeeded.", none);
+            Log(LogDebug, "Check Result Count.", none);
+            if (!found) {
+                Log(LogDebug, "Query RecordCount = 0", none);
+                return false;
+            }
+            Log(LogDebug, "Field Valid.", none);
+            return true;
+        }
+
+        std::unique_ptr<ado::Recordset> check = OpenCheck(m_connection.get(), query);
+        Log(LogDebug, "Query Succeeded.", none);
+        if (query.decision == CatalogueQuery::HasRows) {
+            Log(LogDebug, "Check Result Count.", none);
+            CurrentResultSwap current(m_recordset, std::move(check));
+            const int count = GetRecordCount();
+            if (count <= 0) {
+                Log(LogDebug, XString("Query RecordCount = ") + XString(count), none);
+                return false;
+            }
+        } else if (query.decision == CatalogueQuery::CountAboveZero) {
+            Log(LogDebug, "Check Result.", none);
+            CurrentResultSwap current(m_recordset, std::move(check));
+            if (!GetFirstRecord()) {
+                Log(LogDebug, "No Record.", none);
+                return false;
+            }
+            Log(LogDebug, "Record Found.", none);
+            const int value = TranslateInt(m_recordset->GetFields().Item(0L).Value());
+            if (value <= 0) {
+                Log(LogDebug, XString("Record Value =") + XString(value), none);
+                return false;
+            }
+        }
+        Log(LogDebug, "Field Valid.", none);
+        return true;
+    } catch (const ado::ComError& error) {
+        Log(LogDebug, DescribeComError(m_connection.get(), error), none);
+    } catch (...) {
+        Log(LogDebug, "Unknown Error in DoFieldExists", none);
+    }
+    return false;
+}
+
+// ---- schema log
+
+bool ODBCDataAccess::LogSchema()
+{
+    const XString none;
+    Log(LogInformational, "Logging Schema...", none);
+
+    XString sql;
+    switch (m_databaseType) {
+    case DbMsSql:
+        if (!UsesSqlServerHints()) {
+            // Every column of every table, from the driver's catalogue.
+            Log(LogInformational, kOdbcColumnsLabel, none);
+            try {
+                if (!m_connection)
+                    ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
+                m_recordset = m_connection->OpenSchema(ado::adSchemaColumns);
+            } catch (const ado::ComError& error) {
+                throw ComErrorToException(m_connection.get(), error);
+            }
+            const int count = GetFieldCount();
+            for (int i = 0; i < count; ++i)
+                Log(LogInformational, GetFieldName(i) + " - " + GetFieldTypeName(i), none);
+            ado::Fields& fields = m_recordset->GetFields();
+            ado::Field& tableField = fields.Item(XString(kTableNameColumn));
+            ado::Field& columnField = fields.Item(XString(kColumnNameColumn));
+            for (bool more = GetFirstRecord(); more; more = GetNextRecord())
+                Log(LogInformational,
+                    TranslateString(tableField.Value()) + "::" + TranslateString(columnField.Value()), none);
+            CloseQuery();
+            return true;
+        }
+        sql = kSqlServerSchemaQuery;
+        break;
+    case DbSybaseOdbc:
+        sql = kSqlServerSchemaQuery;
+        break;
+    case DbMySql:
+        sql = "SELECT table_name as table_name, column_name as column_name FROM information_schema.COLUMNS C";
+        break;
+    case DbSqlite:
+        sql = "SELECT name as table_name, sql as column_name FROM sqlite_master ";
+        break;
+    case DbPostgres:
+        sql = "SELECT relname as table_name, attname as column_name FROM pg_class, pg_attribute "
+              "WHERE pg_class.oid = attrelid  AND attnum > 0";
+        break;
+    case DbOracleOdbc:
+    case DbOracleOle:
+    case DbOracleMsdaora:
+        sql = "SELECT table_name as table_name, column_name as column_name FROM all_tab_columns ";
+        break;
+    case DbAssumeExisting:
+        return true;
+    default:
+        break;
+    }
+    Log(LogInformational, sql, none);
+    // A failure raises and the caller drops it; a lost connection shows at the
+    // first read of the unopened result.
+    RunQuery(sql);
+    const int count = GetFieldCount();
+    for (int i = 0; i < count; ++i)
+        Log(LogInformational, GetFieldName(i) + " - " + GetFieldTypeName(i), none);
+    ado::Fields& fields = m_recordset->GetFields();
+    for (bool more = GetFirstRecord(); more; more = GetNextRecord())
+        Log(LogInformational,
+            TranslateString(fields.Item(0L).Value()) + "::" + TranslateString(fields.Item(1L).Value()), none);
+    CloseQuery();
+    return true;
+}
+
+// ---- diagnostic listing of a table's columns
+
+void ODBCDataAccess::LogTableContents(ODBCTable* table)
+{
+    if (!table)
+        return;
+    const XString none;
+    const XString name = table->GetName();
+    Log(LogDebug, name + " contents:", none);
+    // A connection of its own: the check that found the column missing may
+    // still hold a result open on the main one.
+    try {
+        ado::Connection listing;
+        listing.PutMode(ado::adModeRead);
+        listing.PutConnectionTimeout(m_connectionTimeout);
+        listing.PutCommandTimeout(m_commandTimeout);
+        listing.Open(m_connectionString);
+        {
+            ado::Recordset result;
+            result.Open(XString("SELECT * FROM ") + name, listing, ado::adOpenForwardOnly, ado::adLockReadOnly,
+                        ado::adCmdText);
+            ado::Fields& fields = result.GetFields();
+            for (long i = 0; i < fields.Count(); ++i) {
+                const std::u16string& wide = fields.Item(i).Name();
+                XString column;
+                column.WCharToWin(wide.c_str(), static_cast<int>(wide.size()));
+                Log(LogDebug, column, none);
+            }
+        }
+        listing.Close();
+    } catch (...) {
+        // A listing for the log only; its failure changes nothing.
+    }
 }

@@ -36,9 +36,12 @@ XTime::XTime(const double& oleDate)
         return;
     // Before 1899-12-30 the OLE fraction still counts forward from midnight
     // (-1.25 is 06:00 on 1899-12-29), so the fraction is taken unsigned.
+    // The fraction is a binary approximation of the time of day: cutting it
+    // reads 12:34:56.789 as 12:34:56.788, so it is rounded to the millisecond
+    // (and kept inside the day).
     const double fraction = std::fabs(oleDate - std::trunc(oleDate));
-    const double value = fraction * kMsPerDay;
-    ms = value >= kMsPerDay - 1 ? kMsPerDay - 1 : static_cast<int>(value);
+    const long long value = std::llround(fraction * kMsPerDay);
+    ms = static_cast<int>(value >= kMsPerDay - 1 ? kMsPerDay - 1 : value);
 }
 
 XTime XTime::operator-(const XTime& other) const

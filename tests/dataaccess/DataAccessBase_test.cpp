@@ -214,10 +214,10 @@ TEST(DataAccessBase, RelationshipCategories)
         EXPECT_STREQ(db.GetRelationshipCategory(c.relationship), c.category) << c.relationship;
 }
 
-TEST(DataAccessBase, FormattersFailUntilValuesAreRead)
+TEST(DataAccessBase, NoCurrentColumnReadsEmptyAndTheAttendanceReadBackIsNotBuilt)
 {
     FakeDataAccess db;
-    EXPECT_THROW(db.ColumnText(), XException);
+    EXPECT_STREQ(db.ColumnText(), "");
     EXPECT_THROW(db.WriteAttendanceTables(), XException);
     EXPECT_TRUE(db.IsStudentIncluded("123"));
 }

@@ -57,9 +57,11 @@ TEST(ODBCDataAccessQuery, TablesKeepTheirNames)
 
 TEST(ODBCDataAccessQuery, CheckedTablesNeedTheCatalogue)
 {
-    // Without a connection the existence check cannot pass for a success.
+    // Without a connection the existence check cannot pass for a success: the
+    // table counts as missing.
     FakeDataAccess db(DbMsSql, AccessCheckExistence);
-    EXPECT_THROW(db.AddTable("Student", "stu", false, ""), XException);
+    EXPECT_EQ(db.AddTable("Student", "stu", false, ""), nullptr);
+    EXPECT_TRUE(db.HasLog("8|Table does not exist : Student|"));
 }
 
 TEST(ODBCDataAccessQuery, ConditionsNeedTheirFields)

@@ -16,6 +16,8 @@ TEST(XTimeTest, OleDates)
     struct Case { double ole; int ms; } cases[] = {
         {0.0, -1}, {45296.5, 12 * H}, {0.25, 6 * H}, {1.0, 0}, {-1.25, 6 * H},
         {std::nextafter(1.0, 0.0), XTime::kMsPerDay - 1}, {45296.99999999999, XTime::kMsPerDay - 1}, {std::nan(""), -1}, {INFINITY, -1},
+        // 12:34:56.789 is no exact binary fraction of a day: it rounds, never cuts.
+        {45296.0 + (12 * H + 34 * N + 56 * S + 789) / double(XTime::kMsPerDay), 12 * H + 34 * N + 56 * S + 789},
     };
     for (const Case& c : cases)
         EXPECT_EQ(XTime(c.ole).ms, c.ms) << c.ole;

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ODBCTable.h"
+#include "PostgresTestServer.h"
+#include "SourceDataAccess.h"
+#include "XException.h"
+
+namespace {
+
+constexpr char kSqlServerTableQuery[] =
+    "SELECT name FROM sysobjects WHERE (xtype = 'U' OR xtype = 'V') AND UPPER(name) = UPPER(?)";
+constexpr char kSqlServerColumnQuery[] =
+    "SELECT syscolumns.name FROM syscolumns JOIN sysobjects ON syscolumns.id=sysobjects.id "
+    "WHERE UPPER(sysobjects.name) = UPPER(?) AND UPPER(syscolumns.name) = UPPER(?)";
+
+// Tables whose names hold the catalogue's wildcards next to names those
+// wildcards would match.
+constexpr char kSchema[] =
+    "CREATE TABLE Students(StudentId INTEGER, First_Name TEXT, \"Pct%\" REAL);"
+    "INSERT INTO Students VALUES (1, 'Ann', 0.5), (2, 'Bob', 1);"
+    "CREATE TABLE a_b(c_d INTEGER);"
+    "CREATE TABLE xzy(cxd INTEGER);"
+    "CREATE TABLE Empty(e INTEGER);"
+    "CREATE VIEW StudentView AS SELECT StudentId FROM Students;";
+
+class Catalogue : public SourceDataAccess
+{
+public:
+    using SourceDataAccess::SourceDataAccess;
+    using ODBCDataAccess::m_existenceCheck;
+    using ODBCDataAccess::m_quoteColumns;
+    using ODBCDataAccess::m_quoteTables;
+};
+
+std::vector<std::string> Texts(const std::vector<XString>& values)
+{
+    std::vector<std::string> texts;
+    for (const XString& value : values)
+        texts.emplace_back(value);
+    return texts;
+}
+
+class CatalogueOnSqlite : public ::testing::Test
+{
+protected:
+    void SetUp() override { CreateSqliteSource(kSchema); }
+};
+
+}  // namespace
+
+// SQL Server (type 5 before a connection tells otherwise): the sysobjects catalogue
+// queries, with the names bound instead of written into quotes.
+TEST(CatalogueQueries, SqlServerBindsTheNames)
+{
+    Catalogue db(DbMsSql);
+    const CatalogueQuery table = db.TableExistsQuery("O'Brien");
+    EXPECT_STREQ(table.sql, kSqlServerTableQuery);
+    EXPECT_EQ(Texts(table.parameters), (std::vector<std::string>{"O'Brien"}));
+    EXPECT_EQ(table.decision, CatalogueQuery::HasRows);
+
+    const CatalogueQuery column = db.FieldExistsQuery("Stu_dent", "x'); DROP TABLE t; --");
+    EXPECT_STREQ(column.sql, kSqlServerColumnQuery);
+    EXPECT_EQ(Texts(column.parameters), (std::vector<std::string>{"Stu_dent", "x'); DROP TABLE t; --"}));
+    EXPECT_EQ(column.decision, CatalogueQuery::HasRows);
+
+    // Connected to SQL Server the same text goes out.
+    db.SetConnectedDbms("Microsoft SQL Server");
+    EXPECT_STREQ(db.TableExistsQuery("Student").sql, kSqlServerTableQuery);
+}
+
+TEST(CatalogueQueries, TextsPerType)
+{
+    struct Case {
+        int type;
+        unsigned flags;
+        const char* table;
+        const char* field;
+        CatalogueQuery::Decision decision;
+    };
+    const Case cases[] = {
+        {DbFoxProOdbc, 0, "SELECT * FROM Student", "SELECT cName FROM Student", CatalogueQuery::Opens},
+        {DbFoxProDbf, 0, "SELECT COUNT(*) FROM Student", "SELECT COUNT(cName) FROM Student", CatalogueQuery::Opens},
+        {DbMsSql, AccessProbeTemplates, "SELECT * FROM Student", "SELECT cName FROM Student", CatalogueQuery::Opens},
+        {DbFoxProDbf, AccessProbeTemplates, "SELECT * FROM Student", "SELECT cName FROM Student",
+         CatalogueQuery::Opens},
+        {DbSqlite, 0, "SELECT * FROM sqlite_master WHERE type='table' AND name=?",
+         "SELECT sql FROM sqlite_master WHERE name=? AND sql LIKE ?", CatalogueQuery::HasRows},
+        {DbOracleOdbc, 0, "SELECT DISTINCT table_name FROM all_tab_columns WHERE UPPER(table_name) = UPPER(?)",
+         "SELECT column_name FROM all_tab_columns WHERE UPPER(table_name) = UPPER(?) AND UPPER(column_name) = "
+         "UPPER(?)",
+         CatalogueQuery::HasRows},
+        {DbCaDatacom, 0, "Select COUNT(*) From Student", "Select COUNT(cName) From Student", CatalogueQuery::HasRows},
+    };
+    for (const Case& c : cases) {
+        Catalogue db(c.type, c.flags);
+        EXPECT_STREQ(db.TableExistsQuery("Student").sql, c.table) << c.type;
+        const CatalogueQuery field = db.FieldExistsQuery("Student", "cName");
+        EXPECT_STREQ(field.sql, c.field) << c.type;
+        EXPECT_EQ(field.decision, c.decision) << c.type;
+    }
+
+    // Type 23 runs nothing; types without a check throw (the checks turn that
+    // into "does not exist").
+    Catalogue assume(DbAssumeExisting);
+    EXPECT_EQ(assume.TableExistsQuery("x").decision, CatalogueQuery::AlwaysExists);
+    EXPECT_EQ(assume.FieldExistsQuery("x", "y").decision, CatalogueQuery::AlwaysExists);
+    for (int type : {int(DbUnknown), int(DbDb2), int(DbMimer)}) {
+        Catalogue db(type);
+        EXPECT_THROW(db.TableExistsQuery("x"), XException) << type;
+        EXPECT_THROW(db.FieldExistsQuery("x", "y"), XException) << type;
+        db.logs.clear();
+        EXPECT_FALSE(db.DoTableExists("x"));
+        EXPECT_TRUE(db.HasLog("8|Unknown Error occured in DoTableExists|"));
+        EXPECT_FALSE(db.DoFieldExists("x", "y"));
+        EXPECT_TRUE(db.HasLog("8|Unknown Error in DoFieldExists|"));
+    }
+}
+
+TEST(CatalogueQueries, SwitchesOfTheOtherDialects)
+{
+    Catalogue postgres(DbPostgres);
+    postgres.m_existenceCheck = true;
+    EXPECT_STREQ(postgres.TableExistsQuery("\"Student\"").sql, "SELECT COUNT(*) FROM \"Student\"");
+    EXPECT_FALSE(postgres.m_existenceCheck);
+    EXPECT_STREQ(postgres.TableExistsQuery("\"Student\"").sql,
+                 "SELECT tablename FROM pg_tables WHERE tableowner = current_user AND tablename = 'Student'");
+
+    // Without a connection the MSysObjects trial fails, so Access counts rows.
+    Catalogue access(DbAccess);
+    access.m_quoteTables = true;
+    access.m_quoteColumns = true;
+    EXPECT_STREQ(access.TableExistsQuery("Student").sql, "Select COUNT(*) From \"Student\"");
+    EXPECT_STREQ(access.FieldExistsQuery("Student", "cName").sql, "Select COUNT(\"cName\") From \"Student\"");
+}
+
+TEST(CatalogueChecks, XBaseAndAssumedTypes)
+{
+    Catalogue xbase(DbDBaseXBase);
+    EXPECT_FALSE(xbase.DoTableExists("Student"));
+    EXPECT_EQ(xbase.logs, (std::vector<std::string>{"9|Table Exists query:Student|", "8|Need to define USE_XBASE!!|"}));
+    xbase.logs.clear();
+    EXPECT_FALSE(xbase.DoFieldExists("Student", "cName"));
+    EXPECT_TRUE(xbase.logs.empty());
+
+    Catalogue assume(DbAssumeExisting);
+    EXPECT_TRUE(assume.DoTableExists("Student"));
+    EXPECT_TRUE(assume.DoFieldExists("Student", "cName"));
+    EXPECT_EQ(assume.logs, (std::vector<std::string>{"9|Table Exists query:Student|"}));
+    assume.logs.clear();
+    EXPECT_TRUE(assume.LogSchema());
+    EXPECT_EQ(assume.logs, (std::vector<std::string>{"7|Logging Schema...|"}));
+}
+
+// SQL Server's check without a server: the bound query is logged and its
+// failure counts as "does not exist".
+TEST(CatalogueChecks, SqlServerCheckWithoutConnection)
+{
+    Catalogue db(DbMsSql, AccessCheckExistence);
+    EXPECT_EQ(db.AddTable("Student", "stu", false, ""), nullptr);
+    ASSERT_GE(db.logs.size(), 3u);
+    EXPECT_EQ(db.logs[0], "9|Table Exists query:Student|");
+    EXPECT_EQ(db.logs[1], std::string("9|Table Exists query:") + kSqlServerTableQuery + "|");
+    EXPECT_EQ(db.logs.back(), "8|Table does not exist : Student|");
+    EXPECT_THROW(db.AddTable("Student", "stu", true, ""), XException);
+}
+
+// A type-5 data source served by SQLite: the driver's catalogue, names
+// compared without case, '_' and '%' matching only themselves.
+TEST_F(CatalogueOnSqlite, OdbcCatalogueChecks)
+{
+    Catalogue db(DbMsSql);
+    db.ConnectSqlite();
+    ASSERT_FALSE(db.UsesSqlServerHints());
+    const std::pair<const char*, bool> tables[] = {
+        {"Students", true}, {"STUDENTS", true}, {"students", true}, {"StudentView", true}, {"Missing", false},
+        {"a_b", true},      {"A_B", true},      {"x_y", false},     {"x%", false},        {"%", false},
+        {"_", false},       {"O'Brien", false},
+    };
+    for (const auto& [name, exists] : tables)
+        EXPECT_EQ(db.DoTableExists(name), exists) << name;
+
+    struct ColumnCase {
+        const char* table;
+        const char* column;
+        bool exists;
+    };
+    const ColumnCase columns[] = {
+        {"Students", "StudentId", true}, {"STUDENTS", "studentid", true}, {"students", "First_Name", true},
+        {"Students", "FIRST_NAME", true}, {"Students", "Pct%", true},     {"Students", "Pct", false},
+        {"Students", "P%", false},        {"Students", "First%", false},  {"a_b", "c_d", true},
+        {"xzy", "c_d", false},            {"x_y", "cxd", false},          {"Missing", "StudentId", false},
+        {"Students", "Missing", false},   {"StudentView", "studentid", true},
+    };
+    for (const ColumnCase& c : columns)
+        EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << c.table << "." << c.column;
+
+    db.logs.clear();
+    EXPECT_FALSE(db.DoFieldExists("Students", "Missing"));
+    EXPECT_EQ(db.logs, (std::vector<std::string>{"9|Field Exists query:SQLColumns Students.Missing|",
+                                                  "8|Query Succeeded.|", "8|Check Result Count.|",
+                                                  "8|Query RecordCount = 0|"}));
+}
+
+TEST_F(CatalogueOnSqlite, CheckedTablesAndFields)
+{
+    Catalogue db(DbMsSql, AccessCheckExistence | AccessLogMissingColumns);
+    db.ConnectSqlite();
+    ODBCTable* students = db.AddTable("students", "stu", true, "Students");
+    ASSERT_NE(students, nullptr);
+    EXPECT_NE(db.AddField(students, "FIRST_NAME", true), nullptr);
+    EXPECT_EQ(db.AddTable("Teachers", "t", false, ""), nullptr);
+    EXPECT_TRUE(db.HasLog("8|Table does not exist : Teachers|"));
+
+    db.logs.clear();
+    EXPECT_EQ(db.AddField(students, "Grade", false), nullptr);
+    const std::vector<std::string> listing = {
+        "8|Field does not exist : Grade in table Students|", "8|Students contents:|", "8|StudentId|",
+        "8|First_Name|", "8|Pct%|"};
+    for (const std::string& line : listing)
+        EXPECT_TRUE(db.HasLog(line)) << line;
+    EXPECT_THROW(db.AddField(students, "Grade", true), XException);
+    EXPECT_TRUE(db.HasLog("2|Required Field does not exist : Grade in table Students|"));
+}
+
+// The checks that read their own result (rows, or a count) on a real driver,
+// and the current result that they borrow the slot of.
+TEST_F(CatalogueOnSqlite, ResultDecisions)
+{
+    struct Case {
+        int type;
+        const char* table;
+        const char* column;
+        bool tableExists;
+        bool columnExists;
+    };
+    const Case cases[] = {
+        // Rows of sqlite_master, the names bound.
+        {DbSqlite, "Students", "First_Name", true, true},
+        {DbSqlite, "Students", "Grade", true, false},
+        {DbSqlite, "O'Brien", "x'", false, false},
+        // A count of the table's own rows above 0.
+        {DbCaDatacom, "Students", "StudentId", true, true},
+        // Its column check counts rows of the COUNT result, which always has one.
+        {DbCaDatacom, "Empty", "e", false, true},
+        // The FoxPro trial queries: whether they open.
+        {DbFoxProDbf, "Empty", "e", true, true},
+        {DbFoxProDbf, "Missing", "e", false, false},
+        {DbFoxProOdbc, "Students", "Grade", true, false},
+    };
+    for (const Case& c : cases) {
+        Catalogue db(c.type);
+        db.ConnectSqlite();
+        db.Run("SELECT StudentId FROM Students ORDER BY StudentId DESC");
+        ODBCField* current = db.Column(0);
+        EXPECT_EQ(db.DoTableExists(c.table), c.tableExists) << c.type << " " << c.table;
+        EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.columnExists) << c.type << " " << c.column;
+        ASSERT_TRUE(db.GetFirstRecord());
+        EXPECT_EQ(db.GetInt(current), 2) << "the query's own result is back";
+    }
+
+    Catalogue db(DbSqlite);
+    db.ConnectSqlite();
+    db.logs.clear();
+    EXPECT_TRUE(db.DoTableExists("Students"));
+    EXPECT_TRUE(db.HasLog("8|GetRecordCount: Found Record Count of 1|"));
+}
+
+TEST_F(CatalogueOnSqlite, SchemaLog)
+{
+    // Through the driver's catalogue for a type-5 source that is not SQL Server.
+    Catalogue db(DbMsSql);
+    db.ConnectSqlite();
+    db.logs.clear();
+    EXPECT_TRUE(db.LogSchema());
+    for (const char* line : {"7|Logging Schema...|", "7|SQLColumns |", "7|TABLE_NAME - VarChar|",
+                             "7|Students::StudentId|", "7|Students::Pct%|", "7|a_b::c_d|", "7|StudentView::StudentId|"})
+        EXPECT_TRUE(db.HasLog(line)) << line;
+
+    // SQLite's own catalogue query.
+    Catalogue sqlite(DbSqlite);
+    sqlite.ConnectSqlite();
+    EXPECT_TRUE(sqlite.LogSchema());
+    EXPECT_TRUE(sqlite.HasLog("7|SELECT name as table_name, sql as column_name FROM sqlite_master |"));
+    EXPECT_TRUE(sqlite.HasLog("7|a_b::CREATE TABLE a_b(c_d INTEGER)|"));
+
+    // FoxPro has no schema query: the empty text is logged and fails.
+    Catalogue foxpro(DbFoxProDbf);
+    foxpro.ConnectSqlite();
+    EXPECT_THROW(foxpro.LogSchema(), XException);
+    EXPECT_TRUE(foxpro.HasLog("7||"));
+}
+
+// PostgreSQL folds unquoted names to lower case and its catalogue matches with
+// case; the export spells names its own way.
+TEST(CatalogueOnPostgres, OdbcCatalogueChecks)
+{
+    std::string whyNot;
+    PostgresTestServer* server = PostgresTestServer::Get(whyNot);
+    if (!server)
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+    OdbcTestEnvironment::Instance();
+    ASSERT_TRUE(server->RunSql("DROP VIEW IF EXISTS cat_view; DROP TABLE IF EXISTS cat_students, \"Cat_Mixed\", "
+                               "cat_a_b, cat_axb;"
+                               "CREATE TABLE cat_students(StudentId int, First_Name text);"
+                               "CREATE TABLE \"Cat_Mixed\"(\"Cat_Col\" int);"
+                               "CREATE TABLE cat_a_b(c_d int); CREATE TABLE cat_axb(cxd int);"
+                               "CREATE VIEW cat_view AS SELECT StudentId FROM cat_students;"
+                               "GRANT SELECT ON cat_students, \"Cat_Mixed\", cat_a_b, cat_axb, cat_view TO vesk;"));
+    Catalogue db(DbMsSql);
+    db.Connect(server->OdbcConnectionString().c_str());
+    ASSERT_FALSE(db.UsesSqlServerHints());
+    const std::pair<const char*, bool> tables[] = {
+        {"Cat_Students", true}, {"cat_students", true}, {"CAT_MIXED", true}, {"Cat_View", true},
+        {"cat_a_b", true},      {"cat_x_b", false},     {"cat_a%", false},   {"Cat_Missing", false},
+    };
+    for (const auto& [name, exists] : tables)
+        EXPECT_EQ(db.DoTableExists(name), exists) << name;
+    struct ColumnCase {
+        const char* table;
+        const char* column;
+        bool exists;
+    };
+    const ColumnCase columns[] = {
+        {"Cat_Students", "StudentId", true}, {"cat_students", "FIRST_NAME", true}, {"cat_mixed", "cat_col", true},
+        {"Cat_View", "studentid", true},     {"cat_axb", "c_d", false},            {"cat_a_b", "C_D", true},
+        {"Cat_Students", "Grade", false},
+    };
+    for (const ColumnCase& c : columns)
+        EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << c.table << "." << c.column;
+}
