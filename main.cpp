@@ -1,38 +1,41 @@
-// Entry of vesk-bridge. The source system's application is not part of this
-// build yet: the frame answers help, version, params and defaults, and a run
-// or a test reports that no source can be reached.
+// Entry of vesk-bridge: one command per process, its result the exit code.
 
-#include "AppIdentity.h"
-#include "AppTaskBase.h"
-#include "MavoConfig.h"
+#include "BridgeBase.h"
+#include "MavoMessageWriter.h"
 
 #include <QCoreApplication>
+#include <QString>
+
+#include <exception>
+#include <optional>
 
 namespace {
 
-class FrameApplication : public MavoConfig
-{
-public:
-    FrameApplication()
-        : MavoConfig(+[]() -> AppTaskBase* { return new AppTaskBase(); })
-    {
-        appTitle_ = AppIdentity::Title;
-        appFinishedFile_ = AppIdentity::BridgeFinishedFile;
-        initApplication();
-    }
+const QString ProblemKey = QStringLiteral("App Problem");
+const QString StartFailed = QStringLiteral("The application could not be started: ");
+const int StartFailedCode = 1;
 
-    int testGroup(const QString& group, QString& message) override
-    {
-        message = QStringLiteral("No source database support in this build.");
-        return 1;
-    }
-};
+int startFailed(const QString& reason)
+{
+    MavoMessageWriter::instance()->outError(ProblemKey, StartFailed + reason);
+    return StartFailedCode;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication qtApp(argc, argv);
-    FrameApplication app;
-    return app.processCommandLine(argc, argv);
+    // Building the application builds the export engine, whose data layer
+    // can fail to initialise; the host then still gets an error line and a
+    // failure code instead of an abort.
+    std::optional<BridgeBase> app;
+    try {
+        app.emplace();
+    } catch (const std::exception& e) {
+        return startFailed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return startFailed(QStringLiteral("unknown error"));
+    }
+    return app->processCommandLine(argc, argv);
 }

@@ -55,7 +55,14 @@ MavoConfig::MavoConfig(TaskFactory createTaskFunction)
     connectHostSignals(task_, logManager_, MavoMessageWriter::instance());
 }
 
-MavoConfig::~MavoConfig() = default;
+MavoConfig::~MavoConfig()
+{
+    // The command has ended: the task is destroyed only to give its memory
+    // back, so its destructor's log lines must not reach the host after the
+    // last answer line.
+    if (task_)
+        QObject::disconnect(task_, nullptr, nullptr, nullptr);
+}
 
 AppTaskBase* MavoConfig::createTask(TaskFactory factory)
 {

@@ -1,0 +1,268 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <vector>
+
+#include "ColumnHandle.h"
+#include "MavoExpCustomFieldList.h"
+#include "ODBCExpEngineBase.h"
+#include "XDate.h"
+#include "XFileSpec.h"
+#include "XString.h"
+#include "XVector.h"
+
+// The extraction task of the Vesk bridge: the bottom of the task object. It
+// detects which form the school's database takes, answers the host's
+// connection and school tests and its school and teacher lists, and runs the
+// export: school dates, look-up caches, then the export steps in their fixed
+// order, each writing one data file through the writer.
+//
+// The export steps and the cache fillers run from two ordered tables
+// (ExportSteps, CacheFillers); a step is in its table once it is built.
+class ExpEngine : public ODBCExpEngineBase
+{
+    Q_OBJECT
+public:
+    // (id, display text) pairs of the host's school and teacher lists.
+    using IdNameList = QList<QPair<QString, QString>>;
+
+    // The engine's data layer checks every table and field a step adds.
+    static constexpr unsigned kAccessFlags = AccessNoEffect | AccessCheckExistence;
+    static constexpr int kCacheGrowStep = 5;
+    // The writer's date and time formats; "inactivedate" is read with the
+    // date format and the school dates are logged in it.
+    static constexpr const char* kDateFormat = "YYYYMMDD";
+    static constexpr const char* kTimeFormat = "HHNN";
+
+    ExpEngine();
+    ~ExpEngine() override;
+
+    // ---- the run
+
+    bool RunTask(ParamMap params, int runMode) override;
+    // The first and last calendar day of the school's current tracks; start
+    // stays 3999-12-31 and end 1969-06-28 when there is none.
+    void GetSchoolDates(XDate& start, XDate& end);
+
+    // ---- detection and the host's requests
+
+    bool DetectDatabaseType(XString dataSource, XFileSpec masterFile, XString user, XString password);
+    XString MakeConnectionString(XString dataSource, XFileSpec masterFile, XString user, XString password);
+    // The test of the group "connection".
+    bool TestConnection(ParamMap params);
+    // The test of the group "school".
+    bool ValidateSchool(ParamMap params);
+    // The school list: (school id, name) in the order of the source.
+    bool LoadSchools(IdNameList& list, ParamMap params);
+    // The teacher list (paramkey "teacher" only): (staff id, "last, first").
+    bool LoadBridgeList(IdNameList& list, const QString& paramkey, ParamMap params);
+
+    // A school number enters SQL as a bare literal: one or more decimal digits only.
+    static bool IsValidSchoolNumber(const XString& school);
+
+    // ---- caches and row filters
+
+    void ClearCaches();
+    // Also frees the condition operands of the query.
+    void ClearQuery() override;
+    // The name unchanged; every source table name goes through it.
+    XString TableName(const char* name);
+    XString LookupInCache(XString key, XVector* cache);
+    XString LookupDataType(const XString& id);
+    XString LookupStaffName(const XString& staffId);
+    XString& JoinText(XString& out, const XString& first, const XString& second, const XString& separator);
+
+    using DataAccessBase::IsStudentIncluded;
+    bool IsStudentIncluded();
+    bool IsStaffIncluded();
+    bool IsTrackIncluded();
+    bool HasAttCode();
+    bool IsAttRowIncluded();
+
+    // ---- key sets of the schedule steps
+
+    bool HasDayKey();
+    void AddDayKey();
+    bool HasPeriodKey();
+    void AddPeriodKey();
+
+    // ---- converters (member getters of the writer's columns)
+
+    XString LookupValue(const XString& dataTypeId, const XString& valueId);
+    XString ConvGender();
+    XString ConvCity();
+    XString ConvRegion();
+    XString ConvRelationship();
+    XString ConvRoom();
+    XString ConvDiseaseType();
+    XString ConvDepartment();
+    XString ConvSubject();
+
+    XString ConvCountry();
+    XString ConvSalutation();
+    XString ConvEffort();
+    XString ConvExamEffort();
+    XString ConvFinalEffort();
+
+    XString ConstProtectKey();
+    XString ConstProtectTitle();
+    XString ConstNormal();
+    XString ConstAlert();
+    XString ConstCondition();
+    XString ConstTreat();
+    XString ConstImmun();
+    XString ConstContact();
+    XString ConstPhysKey();
+    XString ConstPhysician();
+
+    XString ConvMedName();
+    XString ConvMedAdminKey();
+    XString ConvDiseaseKey();
+    XString ConvVisitKey();
+    XString ConvImmunKey();
+    XString ConvIncidentTypeKey();
+    XString ConvOutcomeTypeKey();
+    XString ConvSuspensionTypeKey();
+    XString ConvResolutionTypeKey();
+    XString ConvSuspensionTypeName();
+
+    XString ConvAptLine();
+    XString ConvStreetLine();
+    XString ConvCounsellorRef();
+    XString ConvStaffActive();
+    XString ConvMarkPercent();
+    XString ConvDayDesc();
+    XString ConvCalDayRef();
+    XString ConvCalAttValue();
+    XString ConvDayKey();
+    XString ConvPeriodKey();
+    XString ConvPeriodNumber();
+    XString ConvMedicationNote();
+    XString ConvMedAdminNote();
+    XString ConvImmunNote();
+
+    static XString StripBlockWord(const XString& name);
+
+protected:
+    // One row of the export order. The row runs unless its skip flag is set
+    // (with a second flag: unless both are set). Adjacent skipped rows with the
+    // same skip line log it once. A row without an operation only logs its
+    // skip line (a filter that has no step of its own).
+    struct ExportStep {
+        void (ExpEngine::*run)();
+        bool ExpEngine::*skipFlag;
+        bool ExpEngine::*secondSkipFlag;
+        const char* skipLine;
+    };
+    // One attendance step: runs over the school's date window unless its
+    // flag is set, when it logs its skip line instead.
+    struct AttendanceStep {
+        void (ExpEngine::*run)(const XDate& from, const XDate& to);
+        bool ExpEngine::*skipFlag;
+        const char* skipLine;
+    };
+    // One look-up filler; the SQL Server form where the source has one.
+    struct CacheFiller {
+        void (ExpEngine::*run)();
+        void (ExpEngine::*sqlServerRun)();
+    };
+
+    static const std::vector<ExportStep>& ExportSteps();
+    static const std::vector<AttendanceStep>& AttendanceSteps();
+    static const std::vector<CacheFiller>& CacheFillers();
+
+    // The inactive cutoff and the filter flags.
+    void ReadRunParams(const ParamMap& params);
+    void RunCacheFillers();
+    void RunExportSteps();
+    void RunAttendance();
+    // A field used only as a condition operand: not selected, not checked
+    // against the catalogue; it lives until the query is cleared.
+    ODBCField* OperandField(ODBCTable* table, const XString& column);
+    // The school condition: rows of the run's school and of school 0, as one
+    // parenthesised alternative ANDed to the conditions before it.
+    void AddSchoolCondition(ODBCTable* table);
+
+    // The current row's text of a handle: trimmed, TAB removed; empty for a null handle.
+    XString HandleText(ODBCField* field);
+    bool IsKeyInCache(ODBCField* field, XVector* cache);
+    void StoreSourceSettings(const XString& dataSource, const XFileSpec& masterFile, const XString& user,
+                             const XString& password);
+    void TakeSourceSettings(const ParamMap& params);
+
+    MavoExpCustomFieldList m_contactFieldList;
+    MavoExpCustomFieldList m_studentFieldList;
+
+    // Owned XStringPair*, sorted by CompareKeys.
+    XVector m_valueLookupCache;
+    XVector m_countryCache;
+    XVector m_studentFieldNameCache;
+    XVector m_studentFieldTypeCache;
+    XVector m_dataTypeCache;
+    XVector m_effortLegendCache;
+    XVector m_contactFieldNameCache;
+    XVector m_contactFieldTypeCache;
+    XVector m_salutationCache;
+    XVector m_studentStatusCache;
+    XVector m_studentStatusDateCache;
+    XVector m_includedStudentCache;
+    XVector m_includedStaffCache;
+    XVector m_includedTrackCache;
+    XVector m_staffNameCache;
+    // Owned ODBCField*: the condition operands of the current query.
+    XVector m_operandFields;
+
+    // Owned XString*, sorted by XCompareStrings.
+    XVector m_dayKeySet;
+    XVector m_periodKeySet;
+
+    // Fields of the current step's query; null outside the step that set them.
+    ColumnHandle m_studentIdField;
+    ColumnHandle m_staffIdField;
+    ColumnHandle m_genderField;
+    ColumnHandle m_apartmentField;
+    ColumnHandle m_houseNumberField;
+    ColumnHandle m_streetField;
+    ColumnHandle m_counsellorField;
+    ColumnHandle m_currentFlagField;
+    ColumnHandle m_markField;
+    ColumnHandle m_termEffortField;
+    ColumnHandle m_examEffortField;
+    ColumnHandle m_finalEffortField;
+    ColumnHandle m_dayNumberField;
+    ColumnHandle m_trackIdField;
+    ColumnHandle m_blockNumberField;
+    ColumnHandle m_staffInactiveField;
+    ColumnHandle m_attCodeField;
+    ColumnHandle m_exemptReasonField;
+    ColumnHandle m_administeredByField;
+    ColumnHandle m_doseField;
+    ColumnHandle m_frequencyField;
+    ColumnHandle m_medReasonField;
+    ColumnHandle m_dispensedByField;
+    ColumnHandle m_inclusionTrackField;
+
+    XString m_userName;
+    // Never written to a log.
+    XString m_password;
+
+    XDate m_schoolStartDate;
+    XDate m_schoolEndDate;
+
+    bool m_filterStudent = false;
+    bool m_filterHealth = false;
+    bool m_filterContact = false;
+    bool m_filterClasses = false;
+    bool m_filterGrades = false;
+    bool m_filterPeriod = false;
+    bool m_filterDaily = false;
+    bool m_filterHealthCond = false;
+    bool m_filterHealthHist = false;
+    bool m_filterConduct = false;
+    bool m_filterSchoolFees = false;
+    bool m_filterLunchFees = false;
+    bool m_filterStaff = false;
+};

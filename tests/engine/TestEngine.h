@@ -1,0 +1,93 @@
+#pragma once
+
+// The engine with its protected state in reach of the tests, every log line
+// and host message it emits recorded, and a source database written through
+// SQLite and reached through the private ODBC data source.
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "ExpEngine.h"
+#include "OdbcTestEnvironment.h"
+
+class TestEngine : public ExpEngine
+{
+public:
+    using ExpEngine::AddSchoolCondition;
+    using ExpEngine::AttendanceSteps;
+    using ExpEngine::CacheFillers;
+    using ExpEngine::ExportSteps;
+    using ExpEngine::ReadRunParams;
+    using ExpEngine::m_filterClasses;
+    using ExpEngine::m_filterLunchFees;
+    using ExpEngine::m_filterStaff;
+    using ExpEngine::m_filterStudent;
+
+    std::vector<std::string> logs;     // "level|message|method"
+    std::vector<std::string> messages; // "kind|key|text" of the host lines
+
+    TestEngine()
+    {
+        QObject::connect(this, &AppTaskBase::writeLog, [this](int level, const QString& message, const QString& method) {
+            logs.push_back(std::to_string(level) + "|" + message.toStdString() + "|" + method.toStdString());
+        });
+        QObject::connect(this, &AppTaskBase::writeMissing, [this](const QString& key, const QString& text) {
+            messages.push_back("missing|" + key.toStdString() + "|" + text.toStdString());
+        });
+        QObject::connect(this, &AppTaskBase::writeProgress, [this](const QString& type, int) {
+            messages.push_back("progress|" + type.toStdString() + "|");
+        });
+    }
+    // The base destructors log after this object's members are gone.
+    ~TestEngine() override { QObject::disconnect(this, nullptr, nullptr, nullptr); }
+
+    bool HasLog(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+    // Index of the first log line that contains text, or -1.
+    int LogIndex(const std::string& text) const
+    {
+        for (size_t i = 0; i < logs.size(); ++i)
+            if (logs[i].find(text) != std::string::npos)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::string AllLogs() const
+    {
+        std::string all;
+        for (const auto& line : logs)
+            all += line + "\n";
+        return all;
+    }
+    bool AnyLogContains(const std::string& text) const { return LogIndex(text) >= 0; }
+
+    XString& School() { return m_schoolNumber; }
+    XFileSpec& MasterFile() { return m_masterFile; }
+    const XString& DataSource() const { return m_dataSource; }
+    const XDate& InactiveCutoff() const { return m_inactiveCutoffDate; }
+    bool FilterFlag(bool ExpEngine::*flag) const { return this->*flag; }
+    const XDate& SchoolStart() const { return m_schoolStartDate; }
+    const XDate& SchoolEnd() const { return m_schoolEndDate; }
+};
+
+// Writes the SQLite file behind OdbcTestEnvironment::kSqliteDsn afresh.
+inline void WriteSqliteSource(const std::string& script)
+{
+    const std::string path = OdbcTestEnvironment::Instance().SqlitePath();
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message);
+    const std::string error = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << error;
+}
