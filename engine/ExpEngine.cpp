@@ -134,6 +134,15 @@ const std::vector<ExpEngine::ExportStep>& ExpEngine::ExportSteps()
     // The order is the import format's: later tables refer to earlier ones.
     // Each export step enters here, at its place, once it is built.
     static const std::vector<ExportStep> steps = {
+        {&ExpEngine::ExportStudents, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentGradeLevel, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentTracks, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentProtected, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentNotes, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentLockers, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentAddresses, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentHomeroom, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentCustom, &ExpEngine::m_filterStudent, nullptr, nullptr},
         // The fees have no data file; their filters are only reported.
         {nullptr, &ExpEngine::m_filterSchoolFees, nullptr, "Filtering School Fees"},
         {nullptr, &ExpEngine::m_filterLunchFees, nullptr, "Filtering Lunch Fees"},
@@ -152,8 +161,20 @@ const std::vector<ExpEngine::CacheFiller>& ExpEngine::CacheFillers()
 {
     // The fillers in the order of their dependencies (the data types before the
     // custom fields, the status dates before the student inclusion, the
-    // students before the tracks), once they are built.
-    static const std::vector<CacheFiller> fillers;
+    // students before the tracks).
+    static const std::vector<CacheFiller> fillers = {
+        {&ExpEngine::LoadValueLookupList, nullptr},
+        {&ExpEngine::LoadSalutationList, nullptr},
+        {&ExpEngine::LoadCountryList, nullptr},
+        {&ExpEngine::LoadDataTypeList, nullptr},
+        {&ExpEngine::LoadEffortLegendList, nullptr},
+        {&ExpEngine::LoadStudentCustomFieldList, nullptr},
+        {&ExpEngine::LoadContactCustomFieldList, nullptr},
+        {&ExpEngine::LoadStudentStatus, &ExpEngine::LoadBuildingDates},
+        {&ExpEngine::LoadStudentInclusion, nullptr},
+        {&ExpEngine::LoadStaffInclusion, nullptr},
+        {&ExpEngine::LoadIncludedTracks, nullptr},
+    };
     return fillers;
 }
 

@@ -146,6 +146,39 @@ public:
 
     static XString StripBlockWord(const XString& name);
 
+    // ---- look-up cache fillers (ExpEngineFillers.cpp), in the order the run
+    // calls them
+
+    void LoadValueLookupList();
+    void LoadSalutationList();
+    void LoadCountryList();
+    void LoadDataTypeList();
+    void LoadEffortLegendList();
+    void LoadStudentCustomFieldList();
+    void LoadContactCustomFieldList();
+    // Entry and leave dates: the SQL Server form, then the FoxPro form.
+    void LoadBuildingDates();
+    void LoadStudentStatus();
+    void LoadStudentInclusion();
+    void LoadStaffInclusion();
+    void LoadIncludedTracks();
+
+    // A user-defined field name becomes a column name in SQL text, so only
+    // [A-Za-z_][A-Za-z0-9_]* is taken.
+    static bool IsPlainIdentifier(const XString& name);
+
+    // ---- student export steps (ExpEngineStudents.cpp)
+
+    void ExportStudents();
+    void ExportStudentGradeLevel();
+    void ExportStudentTracks();
+    void ExportStudentProtected();
+    void ExportStudentNotes();
+    void ExportStudentLockers();
+    void ExportStudentAddresses();
+    void ExportStudentHomeroom();
+    void ExportStudentCustom();
+
 protected:
     // One row of the export order. The row runs unless its skip flag is set
     // (with a second flag: unless both are set). Adjacent skipped rows with the
@@ -192,6 +225,27 @@ protected:
     void StoreSourceSettings(const XString& dataSource, const XFileSpec& masterFile, const XString& user,
                              const XString& password);
     void TakeSourceSettings(const ParamMap& params);
+
+    // ---- helpers of the fillers and the student steps
+
+    // A source name spelled the SQL Server way (database type 5) or the FoxPro way.
+    const char* SourceName(const char* sqlServerName, const char* otherName) const;
+    // The logical true of the current-student condition: "1" on SQL Server, ".T." otherwise.
+    const char* TrueText() const;
+    // m_currentFlagField = the table's lCurrent, compared with trueText.
+    void AddCurrentStudentCondition(ODBCTable* student, const XString& conjunction, const char* trueText);
+    // Whether the column exists, as the existence check of AddField would see it.
+    bool ColumnExists(ODBCTable* table, const char* column);
+    // A step whose condition needs an optional column the source lacks logs
+    // the column by name and writes nothing; true when it has to.
+    bool SkipForMissingColumn(ODBCTable* table, const char* column);
+    // The shared form of the two user-defined field fillers.
+    void LoadCustomFieldList(const char* title, const char* userTable, bool selectAlias, XVector* nameCache,
+                             XVector* typeCache);
+    // Keeps the later of the date stored under id and date (the FoxPro status form).
+    void StoreLatestDate(XVector* cache, const XString& id, const XDate& date);
+    // The latest date stored under key (several pairs may share it); unset when none.
+    XDate LatestCachedDate(XVector* cache, const XString& key);
 
     MavoExpCustomFieldList m_contactFieldList;
     MavoExpCustomFieldList m_studentFieldList;

@@ -42,6 +42,23 @@ INSERT INTO Calendar VALUES
   (4, 12, '2024-09-02'), (4, 12, '2025-06-30'),
   (5, 0,  '2023-09-06'), (5, 0,  '2024-07-09'),
   (6, 99, '2023-01-02'), (6, 99, '2024-12-31');
+-- What the look-up fillers and the student steps read; empty, so the run
+-- writes the frame of an import with empty student files.
+CREATE TABLE Lookupvalues (idatatypesid INTEGER, ilookupvaluesid INTEGER, ccode TEXT, cname TEXT);
+CREATE TABLE Country (icountryid INTEGER, cname TEXT);
+CREATE TABLE DataTypes (idatatypesid INTEGER, ctype TEXT);
+CREATE TABLE effortlegend (ieffortlegendid INTEGER, cname TEXT);
+CREATE TABLE Student (iStudentID INTEGER, cFirstName TEXT, cLastName TEXT, iStatusType INTEGER, lCurrent BIT,
+  iSchoolID INTEGER, iTrackID INTEGER, igradesid INTEGER, ilocationid INTEGER, iHomeRoomID INTEGER);
+CREATE TABLE StudentStatus (iStudentID INTEGER, dInDate DATE, dOutDate DATE);
+CREATE TABLE Staff (iStaffID INTEGER, cFirstName TEXT, cLastName TEXT, lInactive BIT, iSchoolID INTEGER);
+CREATE TABLE Grades (igradesid INTEGER);
+CREATE TABLE generalnotes (iclient_studentid INTEGER, iclienttype INTEGER);
+CREATE TABLE locks (ilockersid INTEGER);
+CREATE TABLE lockers (ilockersid INTEGER);
+CREATE TABLE lockersdetails (istudentid INTEGER, ilockersid INTEGER);
+CREATE TABLE Location (ilocationid INTEGER);
+CREATE TABLE Homeroom (iHomeRoomID INTEGER);
 )sql";
 
 XDate Ymd(int year, int month, int day)
@@ -182,7 +199,7 @@ TEST_F(ExpEngineTest, AnEmptyOrUnreadableInactiveDateBecomesToday)
 
 // ---- the run driver
 
-TEST_F(ExpEngineTest, ARunWithoutBuiltStepsWritesTheFrameOfAnImportInOrder)
+TEST_F(ExpEngineTest, ARunOverEmptySourceTablesWritesTheFrameOfAnImportInOrder)
 {
     TestEngine engine;
     AppTaskBase::ParamMap params = RunParams();
