@@ -6,10 +6,12 @@
 
 #include "BridgeBase.h"
 
+#include "ChildProcess.h"
+#include "HostEncoding.h"
+
 #include "ExpEngine.h"
 #include "MavoMessageWriter.h"
 #include "OdbcTestEnvironment.h"
-#include "ParamCodec.h"
 #include "SharedConstants.h"
 
 #include <QCoreApplication>
@@ -17,7 +19,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -43,7 +44,6 @@ const QString UnknownDsn = QStringLiteral("vesk_unknown");
 const QString User = QStringLiteral("reader");
 // Distinctive enough that finding it anywhere in a log means it leaked.
 const QString Password = QStringLiteral("Zq8#secretPw");
-const char SqliteDriverPath[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 // The source tables the school and teacher lists read, in the SQL Server
 // spelling of a Vesk data source (an ODBC data source is taken for SQL
@@ -59,17 +59,6 @@ INSERT INTO Staff VALUES
   (2, 'Baker', '', 12),
   (4, 'Zed', 'Zoe', 0);
 )sql";
-
-QString encode(const QString& plain)
-{
-    QString text;
-    for (char byte : plain.toLatin1()) {
-        const auto b = static_cast<unsigned char>(byte);
-        text.append(QLatin1Char(ParamCodeTable[b >> 4]));
-        text.append(QLatin1Char(ParamCodeTable[b & 0x0F]));
-    }
-    return text;
-}
 
 bool writeFile(const QString& path, const QByteArray& content)
 {
@@ -93,29 +82,6 @@ void createSqlite(const QString& path, const char* script)
     }
 }
 
-struct ChildRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-
-    // Host lines on standard output, the console log lines left out.
-    QStringList hostLines() const
-    {
-        QStringList lines;
-        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (!line.startsWith(QStringLiteral("log\t")))
-                lines.append(line);
-        }
-        return lines;
-    }
-    QStringList linesStartingWith(const QString& prefix) const
-    {
-        return hostLines().filter(QRegularExpression(QLatin1Char('^') + prefix));
-    }
-    QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
-
 // One folder for the suite: the source database, the ODBC ini files and a
 // folder of free tables.
 class SuiteFiles
@@ -127,19 +93,10 @@ public:
             throw std::runtime_error("no temporary folder");
         createSqlite(path("source.db"), SourceScript);
         createSqlite(path("empty.db"), "CREATE TABLE Unrelated (x INTEGER);");
-        writeFile(path("odbcinst.ini"),
-                  QByteArray("[SQLite3]\nDriver=") + SqliteDriverPath + "\n");
-        QByteArray sources;
-        const auto addSource = [&](const QString& dsn, const QString& file) {
-            sources += "[" + dsn.toUtf8() + "]\nDriver=SQLite3\nDatabase=" + file.toUtf8()
-                       + "\nNoCreat=1\n\n";
-        };
-        addSource(SourceDsn, path("source.db"));
-        addSource(EmptyDsn, path("empty.db"));
-        addSource(MissingFileDsn, path("missing.db"));
-        writeFile(path("odbc.ini"), sources);
+        WriteSqliteDataSources(folder(), {{SourceDsn, path("source.db")},
+                                          {EmptyDsn, path("empty.db")},
+                                          {MissingFileDsn, path("missing.db")}});
         writeFile(path("freetables/School.dbf"), "free table");
-        writeFile(path("lsan.supp"), "leak:libsqlite3odbc.so\n");
     }
 
     QString path(const char* name) const { return dir_.path() + QLatin1Char('/') + name; }
@@ -178,54 +135,22 @@ protected:
     QString home() const { return tmp_.path() + QStringLiteral("/home"); }
     QString workDir() const { return tmp_.path() + QStringLiteral("/work"); }
 
-    ChildRun run(const QStringList& args)
+    ChildProcess::Result run(const QStringList& args)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : env.keys()) {
-            if (key.startsWith(QStringLiteral("XDG_")) || key.startsWith(QStringLiteral("ODBC")))
-                env.remove(key);
-        }
-        // Nothing may touch the real home or the machine's data sources.
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), tmp_.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp_.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("ODBCSYSINI"), files_->folder());
-        env.insert(QStringLiteral("ODBCINI"), files_->path("odbc.ini"));
-        // The SQLite driver keeps what it read through odbcinst until the
-        // process ends, and odbcinst is unloaded before the leak report, so
-        // its allocations can only be told by the driver further up their
-        // stacks: the full unwind at allocation time keeps those frames.
-        env.insert(QStringLiteral("LSAN_OPTIONS"),
-                   QStringLiteral("print_suppressions=0:fast_unwind_on_malloc=0:suppressions=")
-                       + files_->path("lsan.supp"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(workDir());
-        process.start(Program, args);
-        ChildRun result;
-        if (!process.waitForFinished(120000)) {
-            ADD_FAILURE() << "child did not finish";
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return ChildProcess(Program, tmp_.path(), files_->folder()).Run(args);
     }
 
     static QStringList source(const QString& dsn = SourceDsn)
     {
         return {QStringLiteral("--dsn=") + dsn, QStringLiteral("--user=") + User,
-                QStringLiteral("--pwdencode=") + encode(Password)};
+                QStringLiteral("--pwdencode=") + EncodeForHost(Password)};
     }
 
     // The answer of a group test: the bracket, the first increment, the test
     // line last; the engine may report progress in between.
-    static void expectTestAnswer(const ChildRun& r, const QString& testLine)
+    static void expectTestAnswer(const ChildProcess::Result& r, const QString& testLine)
     {
-        const QStringList lines = r.hostLines();
+        const QStringList lines = r.HostLines();
         ASSERT_GE(lines.size(), 4) << r.out.toStdString() << r.err.toStdString();
         EXPECT_EQ(lines.at(0), QStringLiteral("start_progress\t0"));
         EXPECT_EQ(lines.at(1), QStringLiteral("inc_progress\tBeginning test..."));
@@ -243,11 +168,11 @@ SuiteFiles* VeskBridgeProcess::files_ = nullptr;
 
 TEST_F(VeskBridgeProcess, VersionAnswer)
 {
-    const ChildRun r = run({QStringLiteral("version")});
+    const ChildProcess::Result r = run({QStringLiteral("version")});
     EXPECT_EQ(r.code, 0);
     const QString guide =
         QFileInfo(Program).absolutePath() + QStringLiteral("/help/VeskGuide.pdf");
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t1"),
                            QStringLiteral("version\tvesk\t4.0.10.0\t2.00.0046\tVesk (Data "
                                           "Extractor)\t")
@@ -318,17 +243,17 @@ TEST_F(VeskBridgeProcess, ParamsOfTheSourceGroups)
                  {QStringLiteral("school"), SchoolParams}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.group.toStdString());
-        const ChildRun r = run({QStringLiteral("params"), QStringLiteral("--group=") + c.group});
+        const ChildProcess::Result r = run({QStringLiteral("params"), QStringLiteral("--group=") + c.group});
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.hostLines(), c.answer);
+        EXPECT_EQ(r.HostLines(), c.answer);
     }
 }
 
 TEST_F(VeskBridgeProcess, MasterFileOffersItsMasks)
 {
-    const ChildRun r = run({QStringLiteral("params"), QStringLiteral("--paramkey=masterfile")});
+    const ChildProcess::Result r = run({QStringLiteral("params"), QStringLiteral("--paramkey=masterfile")});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t0"),
                            QStringLiteral("file\tmasterfile\t*.dbc\t"),
                            QStringLiteral("file\tmasterfile\t*.dbf\t"),
@@ -361,7 +286,7 @@ TEST_F(VeskBridgeProcess, ConnectionTest)
     ASSERT_TRUE(writeFile(workDir() + QStringLiteral("/School.dbf"), "free table"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChildRun r =
+        const ChildProcess::Result r =
             run(QStringList{QStringLiteral("test"), QStringLiteral("--group=connection")}
                 + c.args);
         EXPECT_EQ(r.code, c.code);
@@ -373,14 +298,14 @@ TEST_F(VeskBridgeProcess, ConnectionTest)
 
 TEST_F(VeskBridgeProcess, ConnectionTestWithoutAnySourceFailsTheRequirements)
 {
-    const ChildRun r = run({QStringLiteral("test"), QStringLiteral("--group=connection")});
+    const ChildProcess::Result r = run({QStringLiteral("test"), QStringLiteral("--group=connection")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t0"),
                            QStringLiteral("warning\tconnection\tRequired parameter missing."),
                            QStringLiteral("test\tconnection\tfail\tParameter not valid."),
                            QStringLiteral("end_progress")}));
-    EXPECT_EQ(r.errLines(),
+    EXPECT_EQ(r.ErrLines(),
               QStringList({QStringLiteral("missing\tdsn\tODBC DSN missing or blank."),
                            QStringLiteral("missing\tuser\tUsername missing or blank."),
                            QStringLiteral("missing\tpwdencode\tPassword missing or blank."),
@@ -396,7 +321,7 @@ TEST_F(VeskBridgeProcess, SchoolTestAcceptsDigitsOnly)
     } cases[] = {{"12", 0}, {"0", 0}, {"12a", 1}, {"1 2", 1}, {"+1", 1}, {"x", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.school);
-        const ChildRun r = run(QStringList{QStringLiteral("test"), QStringLiteral("--group=school"),
+        const ChildProcess::Result r = run(QStringList{QStringLiteral("test"), QStringLiteral("--group=school"),
                                            QStringLiteral("--school=") + QLatin1String(c.school)}
                                + source());
         EXPECT_EQ(r.code, c.code);
@@ -408,37 +333,37 @@ TEST_F(VeskBridgeProcess, SchoolTestAcceptsDigitsOnly)
 
 TEST_F(VeskBridgeProcess, UndefinedGroupIsAnError)
 {
-    const ChildRun r = run({QStringLiteral("test"), QStringLiteral("--group=foo")});
+    const ChildProcess::Result r = run({QStringLiteral("test"), QStringLiteral("--group=foo")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.errLines(),
+    EXPECT_EQ(r.ErrLines(),
               QStringList({QStringLiteral(
                   "error\tGroup Undefined\tGroup is undefined, there is a problem with the "
                   "bridge, please report this problem to Velmora Support.")}));
-    EXPECT_TRUE(r.linesStartingWith(QStringLiteral("test\t")).isEmpty());
+    EXPECT_TRUE(r.HostLinesStartingWith(QStringLiteral("test\t")).isEmpty());
 }
 
 // ---------------------------------------------------------------- lists
 
 TEST_F(VeskBridgeProcess, SchoolList)
 {
-    const ChildRun r =
+    const ChildProcess::Result r =
         run(QStringList{QStringLiteral("params"), QStringLiteral("--paramkey=school")} + source());
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(r.linesStartingWith(QStringLiteral("school_list\t")),
+    EXPECT_EQ(r.HostLinesStartingWith(QStringLiteral("school_list\t")),
               QStringList({QStringLiteral("school_list\tschool\t12\tNorth (12)\t"),
                            QStringLiteral("school_list\tschool\t7\t7\t"),
                            QStringLiteral("school_list\tschool\t3\t3\t")}));
-    EXPECT_EQ(r.hostLines().first(), QStringLiteral("start_progress\t0"));
-    EXPECT_EQ(r.hostLines().last(), QStringLiteral("end_progress"));
+    EXPECT_EQ(r.HostLines().first(), QStringLiteral("start_progress\t0"));
+    EXPECT_EQ(r.HostLines().last(), QStringLiteral("end_progress"));
 }
 
 TEST_F(VeskBridgeProcess, SchoolListWithoutTheSchoolTableWarns)
 {
-    const ChildRun r = run(QStringList{QStringLiteral("params"), QStringLiteral("--paramkey=school")}
+    const ChildProcess::Result r = run(QStringList{QStringLiteral("params"), QStringLiteral("--paramkey=school")}
                            + source(EmptyDsn));
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.linesStartingWith(QStringLiteral("school_list\t")).isEmpty());
-    EXPECT_EQ(r.linesStartingWith(QStringLiteral("warning\t")),
+    EXPECT_TRUE(r.HostLinesStartingWith(QStringLiteral("school_list\t")).isEmpty());
+    EXPECT_EQ(r.HostLinesStartingWith(QStringLiteral("warning\t")),
               QStringList({QStringLiteral("warning\tLoading Schools Failed\tLoading Schools "
                                           "failed.  Consult the logs to discover what the "
                                           "problem is.")}));
@@ -446,12 +371,12 @@ TEST_F(VeskBridgeProcess, SchoolListWithoutTheSchoolTableWarns)
 
 TEST_F(VeskBridgeProcess, TeacherListOfTheSchoolAndSchoolZero)
 {
-    const ChildRun r = run(QStringList{QStringLiteral("params"), QStringLiteral("--paramkey=teacher"),
+    const ChildProcess::Result r = run(QStringList{QStringLiteral("params"), QStringLiteral("--paramkey=teacher"),
                                        QStringLiteral("--school=12")}
                            + source());
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     // Named teachers by last and first name; one without a last name comes last.
-    EXPECT_EQ(r.linesStartingWith(QStringLiteral("bridgelist\t")),
+    EXPECT_EQ(r.HostLinesStartingWith(QStringLiteral("bridgelist\t")),
               QStringList({QStringLiteral("bridgelist\tteacher\t1\tAdams, Ann\t"),
                            QStringLiteral("bridgelist\tteacher\t2\tBaker\t"),
                            QStringLiteral("bridgelist\tteacher\t4\tZed, Zoe\t"),
@@ -462,13 +387,13 @@ TEST_F(VeskBridgeProcess, TeacherListRefusesASchoolNumberThatIsNotDigits)
 {
     for (const char* school : {"1 2", "x", "12;--"}) {
         SCOPED_TRACE(school);
-        const ChildRun r =
+        const ChildProcess::Result r =
             run(QStringList{QStringLiteral("params"), QStringLiteral("--paramkey=teacher"),
                             QStringLiteral("--school=") + QLatin1String(school)}
                 + source());
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.linesStartingWith(QStringLiteral("bridgelist\t")).isEmpty());
-        EXPECT_EQ(r.linesStartingWith(QStringLiteral("warning\t")),
+        EXPECT_TRUE(r.HostLinesStartingWith(QStringLiteral("bridgelist\t")).isEmpty());
+        EXPECT_EQ(r.HostLinesStartingWith(QStringLiteral("warning\t")),
                   QStringList({QStringLiteral("warning\tteacher\tLoading Bridgelist failed.  "
                                               "Consult the logs to discover what the problem "
                                               "is.")}));
@@ -477,33 +402,33 @@ TEST_F(VeskBridgeProcess, TeacherListRefusesASchoolNumberThatIsNotDigits)
 
 TEST_F(VeskBridgeProcess, TeacherListWithoutAnySourceNamesBothMissingKeys)
 {
-    const ChildRun r = run({QStringLiteral("params"), QStringLiteral("--paramkey=teacher"),
+    const ChildProcess::Result r = run({QStringLiteral("params"), QStringLiteral("--paramkey=teacher"),
                             QStringLiteral("--school=12")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.errLines(),
+    EXPECT_EQ(r.ErrLines(),
               QStringList({QStringLiteral(
                                "missing\tdsn\tdsn is blank or missing, cannot export staff"),
                            QStringLiteral("missing\tmasterfile\tmasterfile is blank or missing, "
                                           "cannot export staff")}));
-    EXPECT_EQ(r.linesStartingWith(QStringLiteral("warning\t")).size(), 1);
+    EXPECT_EQ(r.HostLinesStartingWith(QStringLiteral("warning\t")).size(), 1);
 }
 
 // ---------------------------------------------------------------- defaults
 
 TEST_F(VeskBridgeProcess, DefaultsReportTheHostsSettingsOfEachSchool)
 {
-    const QString storedPassword = encode(Password);
+    const QString storedPassword = EncodeForHost(Password);
     const QString config = tmp_.path() + QStringLiteral("/conf/KQConfig.xml");
     ASSERT_TRUE(writeFile(
         config, "<?xml version=\"1.0\"?>\n<KQSchoolConfFile>\n"
                 "  <KQSchoolConf SchoolNumber=\"12\" MavoImportFolder=\"/srv/import\" "
                 "MavoUserName=\"reader\" MavoPassword=\""
                     + storedPassword.toUtf8() + "\"/>\n</KQSchoolConfFile>\n"));
-    const ChildRun r = run({QStringLiteral("defaults"), QStringLiteral("--path=") + config});
+    const ChildProcess::Result r = run({QStringLiteral("defaults"), QStringLiteral("--path=") + config});
     EXPECT_EQ(r.code, 0);
     // The password goes back in the form the host stored it, under the
     // encoded key; an absent attribute gives an empty value.
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t1"), QStringLiteral("start_setting"),
                            QStringLiteral("setting\tdefault\tpath\t/srv/import"),
                            QStringLiteral("setting\tconnection\tdsn\t"),
@@ -522,7 +447,7 @@ TEST_F(VeskBridgeProcess, DefaultsReportTheHostsSettingsOfEachSchool)
 
 // Every text a run leaves behind: its host lines and every file in its
 // folders, with the log file's encoded lines decoded.
-QString everythingWritten(const ChildRun& r, const QStringList& folders)
+QString everythingWritten(const ChildProcess::Result& r, const QStringList& folders)
 {
     QString text = r.out + r.err;
     for (const QString& folder : folders) {
@@ -559,13 +484,13 @@ TEST_F(VeskBridgeProcess, ThePasswordReachesNoLog)
     };
     for (const QStringList& args : runs) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const ChildRun r = run(args);
+        const ChildProcess::Result r = run(args);
         const QString written = everythingWritten(r, {out, logs, home()});
         EXPECT_FALSE(written.contains(Password));
-        EXPECT_FALSE(written.contains(encode(Password)));
+        EXPECT_FALSE(written.contains(EncodeForHost(Password)));
     }
     // The run's log names the data source and the user instead.
-    const QString runLog = everythingWritten(ChildRun(), {logs});
+    const QString runLog = everythingWritten(ChildProcess::Result(), {logs});
     EXPECT_TRUE(runLog.contains(SourceDsn));
     EXPECT_TRUE(runLog.contains(User));
 }

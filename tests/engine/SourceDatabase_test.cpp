@@ -4,18 +4,17 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include "FileBytes.h"
+#include "SourceDatabaseBuilder.h"
 #include "SqliteDatabase.h"
 #include "SqliteQuery.h"
 #include "TempFolder.h"
@@ -27,29 +26,9 @@ constexpr char kStudents[] = "20";
 // The script's answer to arguments it refuses.
 constexpr int kUsageExitCode = 2;
 
-// The repository the test was built from.
-std::string MakeSourceScript()
-{
-    return (std::filesystem::path(VESK_SOURCE_DIR) / "scripts" / "make-source").string();
-}
-
-// Runs scripts/make-source without a shell; the exit code, -1 when it did not
-// run. A failure that was not asked for shows what the script said.
-int MakeSource(const QStringList& arguments, bool expectSuccess = false)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QString::fromStdString(MakeSourceScript()), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (expectSuccess && process.exitCode() != 0)
-        ADD_FAILURE() << process.readAll().toStdString();
-    return process.exitCode();
-}
-
 int MakeSource(const std::string& path, const char* students, const char* today)
 {
-    return MakeSource({QString::fromStdString(path), "--students", students, "--today", today}, true);
+    return MakeSourceDatabase(QString::fromStdString(path), std::atoi(students), QString::fromLatin1(today)) ? 0 : 1;
 }
 
 class SourceDatabaseTest : public ::testing::Test
@@ -70,7 +49,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(built_) << MakeSourceScript() << " failed";
+        ASSERT_TRUE(built_) << MakeSourceScript().toStdString() << " failed";
         db_.Open(Path().c_str(), "", SQLITE_OPEN_READONLY);
     }
 
@@ -240,7 +219,7 @@ TEST(SourceDatabase, RefusesArgumentsOutOfForm)
     TempFolder folder("vesk-source");
     const QString path = QString::fromStdString(folder / "refused.db");
     for (const QStringList& arguments : cases) {
-        EXPECT_EQ(MakeSource(QStringList{path} + arguments), kUsageExitCode) << arguments.join(' ').toStdString();
+        EXPECT_EQ(RunMakeSource(QStringList{path} + arguments), kUsageExitCode) << arguments.join(' ').toStdString();
         EXPECT_TRUE(ReadBytes(path.toStdString()).empty()) << arguments.join(' ').toStdString();
     }
 }

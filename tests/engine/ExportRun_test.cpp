@@ -1,0 +1,237 @@
+// A whole export as the host runs it: the real program, started as a child
+// process with its clock fixed, reads the generated school database through
+// the SQLite ODBC driver and writes the import-file set into a fresh folder.
+
+#include "ChildProcess.h"
+#include "HostEncoding.h"
+#include "SourceDatabaseBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "QtTestText.h"
+
+#include <memory>
+
+namespace {
+
+const QString Program = QStringLiteral(VESK_BRIDGE);
+const QString Today = QStringLiteral("2026-03-10");
+const QString Clock = QStringLiteral("2026-03-10 09:00:00");
+constexpr int Students = 20;
+
+const QString SchoolDsn = QStringLiteral("vesk_school");
+// The same rows under another data source name.
+const QString CopyDsn = QStringLiteral("vesk_copy");
+// The school without its homeroom table, which a late export step reads.
+const QString BrokenDsn = QStringLiteral("vesk_broken");
+
+// Distinctive enough that finding it anywhere means it leaked.
+const QString Password = QStringLiteral("Zq8#secretPw");
+
+const QString MasterFile = QStringLiteral("Vesk.QMX");
+const QString StatusFile = QStringLiteral("Data ExtractorStatus.tmp");
+const QString FinishedFile = QStringLiteral("finished_bridge.tmp");
+const QString RunStateFile = QStringLiteral("SchoolConfig.xml");
+
+bool CopyWithout(const QString& from, const QString& to, const char* dropSql)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open(to.toUtf8().constData(), &raw);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    return opened == SQLITE_OK && sqlite3_exec(db.get(), dropSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The data rows of an import file, CR LF taken off; none when it is missing.
+QStringList Rows(const QString& path)
+{
+    QStringList rows = readAll(path).split(QStringLiteral("\r\n"));
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+class ExportRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        source_ = new QTemporaryDir();
+        const QString school = source_->filePath(QStringLiteral("school.db"));
+        const QString copy = source_->filePath(QStringLiteral("copy.db"));
+        const QString broken = source_->filePath(QStringLiteral("broken.db"));
+        built_ = MakeSourceDatabase(school, Students, Today) && QFile::copy(school, copy)
+                 && CopyWithout(school, broken, "DROP TABLE Homeroom;");
+        WriteSqliteDataSources(source_->path(), {{SchoolDsn, school}, {CopyDsn, copy}, {BrokenDsn, broken}});
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete source_;
+        source_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(built_);
+        ASSERT_TRUE(sandbox_.isValid());
+        out_ = sandbox_.filePath(QStringLiteral("out"));
+    }
+
+    ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock)
+    {
+        ChildProcess child(Program, sandbox_.path(), source_->path());
+        child.FixClock(clock);
+        return child.Run({QStringLiteral("run"), QStringLiteral("--path=") + out_,
+                          QStringLiteral("--logpath=") + out_, QStringLiteral("--school=1"),
+                          QStringLiteral("--dsn=") + dsn, QStringLiteral("--user=reader"),
+                          QStringLiteral("--pwdencode=") + EncodeForHost(Password)});
+    }
+
+    QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
+
+    QStringList OutFiles(const QString& mask) const
+    {
+        return QDir(out_).entryList({mask}, QDir::Files, QDir::Name);
+    }
+
+    // Every log line of the run, from the dated log files in the folder.
+    QString LogText() const
+    {
+        QString text;
+        for (const QString& name : OutFiles(QStringLiteral("*.log")))
+            text += readAll(Out(name));
+        return text;
+    }
+
+    static QTemporaryDir* source_;
+    static bool built_;
+    QTemporaryDir sandbox_;
+    QString out_;
+};
+
+QTemporaryDir* ExportRun::source_ = nullptr;
+bool ExportRun::built_ = false;
+
+TEST_F(ExportRun, AFullExportWritesTheImportSetTheHostReads)
+{
+    const ChildProcess::Result r = Run(SchoolDsn);
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.ErrLines().isEmpty()) << r.err.toStdString();
+
+    const QStringList lines = r.HostLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.first(), QStringLiteral("inc_progress\tStarting Execution..."));
+    EXPECT_TRUE(lines.contains(QStringLiteral("inc_progress\tReading Student Demographics...")));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({QStringLiteral("inc_progress\tExport complete."), QStringLiteral("end_progress"),
+                           QStringLiteral("bridge_complete")}));
+
+    EXPECT_EQ(readAll(Out(StatusFile)), QStringLiteral("2026/03/10 09:00:00\tSucceeded\tSucceeded\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(Out(FinishedFile)));
+
+    // Neither the password nor the form the host passed it in.
+    const QString log = LogText();
+    EXPECT_FALSE(log.isEmpty());
+    for (const QString& text : {r.out, r.err, log}) {
+        EXPECT_FALSE(text.contains(Password));
+        EXPECT_FALSE(text.contains(EncodeForHost(Password)));
+    }
+
+    // Every file the master file names, itself or through a file it
+    // includes, is there, and every row of a data file has as many fields as
+    // the header line above its include; every data file is named.
+    const QStringList master = Rows(Out(MasterFile));
+    ASSERT_FALSE(master.isEmpty());
+    EXPECT_TRUE(master.contains(QStringLiteral("#pragma exportdate \"20260310\"")));
+    const QRegularExpression include(QStringLiteral("^#include \"(.+)\"$"));
+    QStringList toScan = {MasterFile};
+    QStringList dataFiles;
+    while (!toScan.isEmpty()) {
+        const QStringList lines = Rows(Out(toScan.takeFirst()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QRegularExpressionMatch m = include.match(lines.at(i));
+            if (!m.hasMatch())
+                continue;
+            const QString name = m.captured(1);
+            ASSERT_TRUE(QFileInfo::exists(Out(name))) << name.toStdString();
+            if (!name.endsWith(QStringLiteral(".qtb"))) {
+                toScan.append(name);
+                continue;
+            }
+            dataFiles.append(name);
+            ASSERT_GT(i, 0);
+            const qsizetype fields = lines.at(i - 1).count(QLatin1Char('\t')) + 1;
+            for (const QString& row : Rows(Out(name)))
+                EXPECT_EQ(row.count(QLatin1Char('\t')) + 1, fields) << name.toStdString() << ": " << row.toStdString();
+        }
+    }
+    dataFiles.sort();
+    EXPECT_EQ(dataFiles, OutFiles(QStringLiteral("*.qtb")));
+
+    // Students 1 to 20 of the generated school, less those the export leaves
+    // out: 4 leaves today, 6 left before, 5 and 18 are not current, 10 and 20
+    // belong to the other school, 11 has no name. 7 is on the shared school 0.
+    QStringList keys;
+    for (const QString& row : Rows(Out(QStringLiteral("Students.qtb"))))
+        keys.append(row.section(QLatin1Char('\t'), 0, 0));
+    EXPECT_EQ(keys, QStringLiteral("1 2 3 7 8 9 12 13 14 15 16 17 19").split(QLatin1Char(' ')));
+
+    EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({QStringLiteral("Update 20260310090000.QMV")}));
+    EXPECT_TRUE(Rows(Out(QStringLiteral("Update 20260310090000.QMV")))
+                    .contains(QStringLiteral("#pragma update \"20260310090000\"")));
+
+    const QString runState = readAll(Out(RunStateFile));
+    EXPECT_TRUE(runState.contains(QStringLiteral("<LastDSN LastDSNValue=\"vesk_school\"/>"))) << runState.toStdString();
+    EXPECT_TRUE(runState.contains(QStringLiteral("<LastSchoolNumber LastSchoolNumberValue=\"1\"/>")));
+}
+
+TEST_F(ExportRun, ASecondRunKnowsTheConfigurationAndAChangedSourceStartsAfresh)
+{
+    ASSERT_EQ(Run(SchoolDsn).code, 0);
+    const QString firstUpdate = QStringLiteral("Update 20260310090000.QMV");
+
+    // Same settings an hour later: the earlier update file stays beside the new one.
+    ChildProcess::Result r = Run(SchoolDsn, QStringLiteral("2026-03-10 10:00:00"));
+    ASSERT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Bridge Configuration Did Not Change.")));
+    EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")),
+              QStringList({firstUpdate, QStringLiteral("Update 20260310100000.QMV")}));
+
+    // Another data source: the change is logged, the old update files go and
+    // the export is written in full from the new source.
+    const QString studentsBefore = readAll(Out(QStringLiteral("Students.qtb")));
+    r = Run(CopyDsn, QStringLiteral("2026-03-10 11:00:00"));
+    ASSERT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("DSN Changed. Old=vesk_school new=vesk_copy")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Bridge Configuration Changed.")));
+    EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({QStringLiteral("Update 20260310110000.QMV")}));
+    EXPECT_EQ(readAll(Out(QStringLiteral("Students.qtb"))), studentsBefore);
+    EXPECT_TRUE(readAll(Out(RunStateFile)).contains(QStringLiteral("<LastDSN LastDSNValue=\"vesk_copy\"/>")));
+}
+
+// A table missing from the source stops the run: the host sees failure, and
+// nothing claims the set is complete.
+TEST_F(ExportRun, AMissingTableFailsTheRunWithoutAMasterFile)
+{
+    const ChildProcess::Result r = Run(BrokenDsn);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.HostLinesStartingWith(QStringLiteral("bridge_complete")).isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(readAll(Out(StatusFile)), QStringLiteral("2026/03/10 09:00:00\tFailed\tFailed on extraction.\r\n"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Table does not exist : Homeroom")));
+    EXPECT_FALSE(QFileInfo::exists(Out(MasterFile)));
+    EXPECT_FALSE(QFileInfo::exists(Out(RunStateFile)));
+    EXPECT_TRUE(OutFiles(QStringLiteral("*.QMV")).isEmpty());
+    // What the earlier steps read stays for the support staff to look at.
+    EXPECT_FALSE(Rows(Out(QStringLiteral("Students.qtb"))).isEmpty());
+}
+
+}  // namespace

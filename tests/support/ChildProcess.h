@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Runs a program of this project as a child process, the way the host starts
+// it, but sealed off from the machine: HOME and the XDG folders point into a
+// sandbox folder of the test, the only data sources are the ones of a private
+// odbcinst.ini and odbc.ini, and the leak checker of a sanitizer build leaves
+// out what the SQLite ODBC driver keeps until the process ends.
+// Writes odbcinst.ini with the SQLite ODBC driver and odbc.ini with one data
+// source per entry (name, database file) into folder. NoCreat=1 keeps a
+// missing database file missing instead of creating an empty one.
+void WriteSqliteDataSources(const QString& folder, const QList<QPair<QString, QString>>& sources);
+
+class ChildProcess {
+public:
+    struct Result {
+        // -1 when the child crashed or did not finish.
+        int code = -1;
+        QString out;
+        QString err;
+
+        // Standard output without the console log lines ("log" TAB ...).
+        QStringList HostLines() const;
+        // The console log lines' messages: the text after the last TAB.
+        QStringList LogMessages() const;
+        // Host lines that begin with prefix.
+        QStringList HostLinesStartingWith(const QString& prefix) const;
+        QStringList ErrLines() const;
+    };
+
+    // sandbox: a folder the test owns (HOME, XDG folders, working folder and
+    // the leak checker's suppressions go there); odbcFolder: the folder of the
+    // test's odbcinst.ini and odbc.ini.
+    ChildProcess(const QString& program, const QString& sandbox, const QString& odbcFolder);
+
+    // Adds or replaces one variable of the child's environment.
+    void SetEnv(const QString& key, const QString& value);
+
+    // Stops the child's wall clock at localTime ("YYYY-MM-DD hh:mm:ss", UTC)
+    // through libfaketime. Monotonic clocks keep running, so nothing that
+    // waits on a timeout hangs.
+    void FixClock(const QString& localTime);
+
+    Result Run(const QStringList& args) const;
+
+private:
+    QString program_;
+    QString workDir_;
+    QProcessEnvironment env_;
+};
