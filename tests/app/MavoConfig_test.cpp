@@ -4,6 +4,8 @@
 
 #include "MavoConfig.h"
 
+#include "ChildProcess.h"
+#include "HostEncoding.h"
 #include "ParamCodec.h"
 #include "SharedConstants.h"
 
@@ -12,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -31,17 +32,6 @@ const QString StatusName = QStringLiteral("Data ExtractorStatus.tmp");
 const QString MarkerName = QStringLiteral("finished_bridge.tmp");
 const QString Password = QStringLiteral("Pw1!");
 
-QString encode(const QString& plain)
-{
-    QString text;
-    for (char byte : plain.toLatin1()) {
-        const auto b = static_cast<unsigned char>(byte);
-        text.append(QLatin1Char(ParamCodeTable[b >> 4]));
-        text.append(QLatin1Char(ParamCodeTable[b & 0x0F]));
-    }
-    return text;
-}
-
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -51,34 +41,6 @@ bool writeFile(const QString& path, const QByteArray& content)
     file.write(content);
     return true;
 }
-
-struct ChildRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-
-    // Host lines on standard output, the console log lines left out.
-    QStringList hostLines() const
-    {
-        QStringList lines;
-        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (!line.startsWith(QStringLiteral("log\t")))
-                lines.append(line);
-        }
-        return lines;
-    }
-    QStringList logLines() const
-    {
-        QStringList lines;
-        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.startsWith(QStringLiteral("log\t")))
-                lines.append(line);
-        }
-        return lines;
-    }
-    QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
 
 class FrameProcess : public ::testing::Test
 {
@@ -103,42 +65,19 @@ protected:
     QString dataHome() const { return tmp_.path() + QStringLiteral("/data"); }
     QString hostFolder() const { return dataHome() + QStringLiteral("/Quorvandel"); }
 
-    ChildRun run(const QStringList& args, bool merged = false)
+    ChildProcess::Result run(const QStringList& args, bool merged = false) const
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : env.keys()) {
-            if (key.startsWith(QStringLiteral("XDG_")))
-                env.remove(key);
-        }
-        // Nothing may touch the real home: Documents, data and config all
-        // live in the test's own temporary folder.
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp_.path() + QStringLiteral("/config"));
-        process.setProcessEnvironment(env);
+        ChildProcess child(TestApp, tmp_.path());
         if (merged)
-            process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(TestApp, args);
-        ChildRun result;
-        if (!process.waitForFinished(120000)) {
-            ADD_FAILURE() << "child did not finish";
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        if (!merged)
-            result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+            child.MergeChannels();
+        return child.Run(args);
     }
 
     QStringList runArgs(const QString& school = QStringLiteral("Main/North 1")) const
     {
         return {QStringLiteral("run"), QStringLiteral("--path=") + out_,
                 QStringLiteral("--dsn=Source"), QStringLiteral("--user=admin"),
-                QStringLiteral("--pwdencode=") + encode(Password), QStringLiteral("--school"),
+                QStringLiteral("--pwdencode=") + EncodeForHost(Password), QStringLiteral("--school"),
                 school};
     }
 
@@ -166,7 +105,7 @@ TEST_F(FrameProcess, HelpWritesUsageAndExitsWithOne)
          {QStringList{QStringLiteral("help"), QStringLiteral("--path=") + out_},
           QStringList{QStringLiteral("version"), QStringLiteral("--help"),
                       QStringLiteral("--path=") + out_}}) {
-        const ChildRun r = run(args);
+        const ChildProcess::Result r = run(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("Usage: \nframe_test_app\n [command]\n"
                                                      "  [--all]\n  [--att]\n  [--demo]\n  [--help]\n"
@@ -175,7 +114,7 @@ TEST_F(FrameProcess, HelpWritesUsageAndExitsWithOne)
         EXPECT_TRUE(r.err.contains(QStringLiteral("   [--pwdencode=value]\n   [--pwd=value]\n")));
         EXPECT_TRUE(r.err.contains(QStringLiteral("   [--teacher=value]\n")));
         EXPECT_TRUE(r.err.endsWith(QStringLiteral("=value]\n\n")));
-        EXPECT_EQ(r.hostLines(), QStringList({QStringLiteral("start_progress\t0"),
+        EXPECT_EQ(r.HostLines(), QStringList({QStringLiteral("start_progress\t0"),
                                               QStringLiteral("end_progress")}));
         EXPECT_FALSE(QFileInfo::exists(out_)) << "usage writes no status file";
     }
@@ -183,22 +122,22 @@ TEST_F(FrameProcess, HelpWritesUsageAndExitsWithOne)
 
 TEST_F(FrameProcess, ParseFailureWarnsAndShowsUsage)
 {
-    const ChildRun none = run({});
+    const ChildProcess::Result none = run({});
     EXPECT_EQ(none.code, 1);
-    EXPECT_TRUE(none.hostLines().contains(QStringLiteral("warning\toptions\tLacking required argument")));
+    EXPECT_TRUE(none.HostLines().contains(QStringLiteral("warning\toptions\tLacking required argument")));
     EXPECT_TRUE(none.err.startsWith(QStringLiteral("Usage: \n")));
 
-    const ChildRun unknown = run({QStringLiteral("run"), QStringLiteral("--Path=X")});
+    const ChildProcess::Result unknown = run({QStringLiteral("run"), QStringLiteral("--Path=X")});
     EXPECT_EQ(unknown.code, 1);
-    EXPECT_TRUE(unknown.hostLines().contains(QStringLiteral("warning\toptions\tUnknown option --Path")));
+    EXPECT_TRUE(unknown.HostLines().contains(QStringLiteral("warning\toptions\tUnknown option --Path")));
 }
 
 TEST_F(FrameProcess, BareDashesExitWithTwo)
 {
-    const ChildRun r = run({QStringLiteral("run"), QStringLiteral("--path=") + out_,
+    const ChildProcess::Result r = run({QStringLiteral("run"), QStringLiteral("--path=") + out_,
                        QStringLiteral("--")});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList{QStringLiteral("warning\toptions\t'--' feature not supported, yet")});
     EXPECT_EQ(r.err, QString());
     EXPECT_FALSE(QFileInfo::exists(out_));
@@ -208,9 +147,9 @@ TEST_F(FrameProcess, BareDashesExitWithTwo)
 
 TEST_F(FrameProcess, UnknownCommandIsNotDefined)
 {
-    const ChildRun r = run({QStringLiteral("Run"), QStringLiteral("--path=") + out_});
+    const ChildProcess::Result r = run({QStringLiteral("Run"), QStringLiteral("--path=") + out_});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.errLines(),
+    EXPECT_EQ(r.ErrLines(),
               QStringList{QStringLiteral("error\tApp Problem\tThis command has not been defined: Run")});
     EXPECT_TRUE(readAll(out_ + QLatin1Char('/') + StatusName)
                     .endsWith(QStringLiteral("\tFailed\tCommand not defined.\r\n")));
@@ -219,10 +158,10 @@ TEST_F(FrameProcess, UnknownCommandIsNotDefined)
 
 TEST_F(FrameProcess, VersionAnswer)
 {
-    const ChildRun r = run({QStringLiteral("version"), QStringLiteral("--path=") + out_});
+    const ChildProcess::Result r = run({QStringLiteral("version"), QStringLiteral("--path=") + out_});
     EXPECT_EQ(r.code, 0);
     const QString guide = QFileInfo(TestApp).absolutePath() + QStringLiteral("/help/VeskGuide.pdf");
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t1"),
                            QStringLiteral("version\tvesk\t4.0.10.0\t2.00.0046\tVesk (Data Extractor)\t")
                                + guide,
@@ -233,9 +172,9 @@ TEST_F(FrameProcess, VersionAnswer)
 
 TEST_F(FrameProcess, VersionWithNonNumericValidateIsNormal)
 {
-    const ChildRun r = run({QStringLiteral("version"), QStringLiteral("--validate=abc")});
+    const ChildProcess::Result r = run({QStringLiteral("version"), QStringLiteral("--validate=abc")});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.hostLines().size(), 3);
+    EXPECT_EQ(r.HostLines().size(), 3);
 }
 
 struct VariantCase
@@ -264,10 +203,10 @@ TEST_P(FrameVariants, CannedAnswers)
     args.append(QStringLiteral("--path=") + out_);
     if (c.args.first() == QStringLiteral("run"))
         args << QStringLiteral("--dsn=d") << QStringLiteral("--user=u")
-             << QStringLiteral("--pwdencode=") + encode(Password) << QStringLiteral("--school=1");
-    const ChildRun r = run(args);
+             << QStringLiteral("--pwdencode=") + EncodeForHost(Password) << QStringLiteral("--school=1");
+    const ChildProcess::Result r = run(args);
     EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.hostLines(), c.lines) << r.out.toStdString();
+    EXPECT_EQ(r.HostLines(), c.lines) << r.out.toStdString();
     const QString status = readAll(out_ + QLatin1Char('/') + StatusName);
     if (c.failure) {
         EXPECT_TRUE(status.endsWith(QStringLiteral("\tFailed\t") + QString::fromLatin1(c.failure)
@@ -352,28 +291,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrameProcess, ParamsForAGroup)
 {
-    const ChildRun r = run({QStringLiteral("params"), QStringLiteral("--group=connection"),
+    const ChildProcess::Result r = run({QStringLiteral("params"), QStringLiteral("--group=connection"),
                        QStringLiteral("--path=") + out_});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t3"),
                            QStringLiteral("params\tdsn\tedit\tODBC DSN\tName of DSN\t"),
                            QStringLiteral("params\tuser\tedit\tUsername\tLogin\t"),
                            QStringLiteral("params\tpwdencode\tpassword\tPassword\tPassword\t"),
                            QStringLiteral("end_progress")}));
 
-    const ChildRun global = run({QStringLiteral("params"), QStringLiteral("--group=global")});
+    const ChildProcess::Result global = run({QStringLiteral("params"), QStringLiteral("--group=global")});
     EXPECT_EQ(global.code, 0);
-    EXPECT_EQ(global.hostLines().size(), 15);
-    EXPECT_EQ(global.hostLines().first(), QStringLiteral("start_progress\t13"));
+    EXPECT_EQ(global.HostLines().size(), 15);
+    EXPECT_EQ(global.HostLines().first(), QStringLiteral("start_progress\t13"));
 }
 
 TEST_F(FrameProcess, ParamsForAnUnknownGroupFails)
 {
-    const ChildRun r = run({QStringLiteral("params"), QStringLiteral("--group=nope"),
+    const ChildProcess::Result r = run({QStringLiteral("params"), QStringLiteral("--group=nope"),
                        QStringLiteral("--path=") + out_});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.hostLines(), QStringList({QStringLiteral("warning\tgroup\tNo parameters for this group"),
+    EXPECT_EQ(r.HostLines(), QStringList({QStringLiteral("warning\tgroup\tNo parameters for this group"),
                                           QStringLiteral("start_progress\t0"),
                                           QStringLiteral("end_progress")}));
     EXPECT_TRUE(readAll(out_ + QLatin1Char('/') + StatusName)
@@ -383,11 +322,11 @@ TEST_F(FrameProcess, ParamsForAnUnknownGroupFails)
 TEST_F(FrameProcess, MissingRequiredParametersComeBeforeTheWarning)
 {
     // Both streams in one channel, so the order the host reads is visible.
-    const ChildRun r = run({QStringLiteral("run"), QStringLiteral("--path=") + out_,
+    const ChildProcess::Result r = run({QStringLiteral("run"), QStringLiteral("--path=") + out_,
                        QStringLiteral("--dsn=d")},
                       true);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("missing\tuser\tUsername missing or blank."),
                            QStringLiteral("missing\tpwdencode\tPassword missing or blank."),
                            QStringLiteral("warning\tconnection\tRequired parameter missing."),
@@ -397,20 +336,20 @@ TEST_F(FrameProcess, MissingRequiredParametersComeBeforeTheWarning)
 
 TEST_F(FrameProcess, TestWithoutGroup)
 {
-    const ChildRun r = run({QStringLiteral("test")});
+    const ChildProcess::Result r = run({QStringLiteral("test")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.errLines(), QStringList{QStringLiteral("missing\tgroup\tGroup missing or blank.")});
-    EXPECT_EQ(r.hostLines(), QStringList({QStringLiteral("warning\ttest\tRequired parameter missing."),
+    EXPECT_EQ(r.ErrLines(), QStringList{QStringLiteral("missing\tgroup\tGroup missing or blank.")});
+    EXPECT_EQ(r.HostLines(), QStringList({QStringLiteral("warning\ttest\tRequired parameter missing."),
                                           QStringLiteral("start_progress\t0"),
                                           QStringLiteral("end_progress")}));
 }
 
 TEST_F(FrameProcess, TestGroupThatThrows)
 {
-    const ChildRun r = run({QStringLiteral("test"), QStringLiteral("--group=boom"),
+    const ChildProcess::Result r = run({QStringLiteral("test"), QStringLiteral("--group=boom"),
                        QStringLiteral("--path=") + out_});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.errLines(),
+    EXPECT_EQ(r.ErrLines(),
               QStringList{QStringLiteral("error\tData Extractor Problem\tData Extractor threw an "
                                          "uncaught exception, please contact Velmora Software "
                                          "Support to fix this issue.")});
@@ -438,27 +377,27 @@ const QStringList HostConfigAnswer = {
 TEST_F(FrameProcess, DefaultsFromTheHostDataFolder)
 {
     ASSERT_TRUE(writeFile(hostFolder() + QStringLiteral("/Vesk/KQConfig.xml"), HostConfig));
-    const ChildRun r = run({QStringLiteral("defaults")});
+    const ChildProcess::Result r = run({QStringLiteral("defaults")});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.hostLines(), HostConfigAnswer);
+    EXPECT_EQ(r.HostLines(), HostConfigAnswer);
 }
 
 TEST_F(FrameProcess, DefaultsFromASiblingProductFolder)
 {
     QDir().mkpath(hostFolder() + QStringLiteral("/Vesk"));
     ASSERT_TRUE(writeFile(hostFolder() + QStringLiteral("/Other/KQConfig.xml"), HostConfig));
-    const ChildRun r = run({QStringLiteral("defaults")});
+    const ChildProcess::Result r = run({QStringLiteral("defaults")});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.hostLines(), HostConfigAnswer);
+    EXPECT_EQ(r.HostLines(), HostConfigAnswer);
 }
 
 TEST_F(FrameProcess, DefaultsFromAGivenFile)
 {
     const QString file = tmp_.path() + QStringLiteral("/conf/KQConfig.xml");
     ASSERT_TRUE(writeFile(file, HostConfig));
-    const ChildRun r = run({QStringLiteral("defaults"), QStringLiteral("--path=") + file});
+    const ChildProcess::Result r = run({QStringLiteral("defaults"), QStringLiteral("--path=") + file});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.hostLines(), HostConfigAnswer);
+    EXPECT_EQ(r.HostLines(), HostConfigAnswer);
 }
 
 struct BadConfigCase
@@ -481,15 +420,15 @@ TEST_P(DefaultsFailures, FailCleanly)
 {
     const QString file = tmp_.path() + QStringLiteral("/conf/KQConfig.xml");
     ASSERT_TRUE(writeFile(file, GetParam().content));
-    const ChildRun r = run({QStringLiteral("defaults"), QStringLiteral("--path=") + file});
+    const ChildProcess::Result r = run({QStringLiteral("defaults"), QStringLiteral("--path=") + file});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.hostLines(),
+    EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t0"), QStringLiteral("end_progress")}));
-    ASSERT_EQ(r.logLines().size(), 1) << r.out.toStdString();
-    EXPECT_TRUE(r.logLines().first().startsWith(QStringLiteral("log\tError        \t")));
-    EXPECT_TRUE(r.logLines().first().contains(QStringLiteral("\tMavoConfig::commandDefaults\t")
+    ASSERT_EQ(r.LogLines().size(), 1) << r.out.toStdString();
+    EXPECT_TRUE(r.LogLines().first().startsWith(QStringLiteral("log\tError        \t")));
+    EXPECT_TRUE(r.LogLines().first().contains(QStringLiteral("\tMavoConfig::commandDefaults\t")
                                               + QString::fromLatin1(GetParam().logText)))
-        << r.logLines().first().toStdString();
+        << r.LogLines().first().toStdString();
     EXPECT_EQ(r.err, QString());
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
@@ -506,29 +445,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FrameProcess, DefaultsWithAFolderOrNoFile)
 {
     QDir().mkpath(out_);
-    const ChildRun folder = run({QStringLiteral("defaults"), QStringLiteral("--path=") + out_});
+    const ChildProcess::Result folder = run({QStringLiteral("defaults"), QStringLiteral("--path=") + out_});
     EXPECT_EQ(folder.code, 1);
-    ASSERT_EQ(folder.logLines().size(), 1);
-    EXPECT_TRUE(folder.logLines().first().endsWith(QStringLiteral("\tCould not open: ") + out_));
+    ASSERT_EQ(folder.LogLines().size(), 1);
+    EXPECT_TRUE(folder.LogLines().first().endsWith(QStringLiteral("\tCould not open: ") + out_));
 
     // A missing file stays missing: no folder appears in its place.
     const QString missing = tmp_.path() + QStringLiteral("/absent/KQConfig.xml");
-    const ChildRun absent = run({QStringLiteral("defaults"), QStringLiteral("--path=") + missing});
+    const ChildProcess::Result absent = run({QStringLiteral("defaults"), QStringLiteral("--path=") + missing});
     EXPECT_EQ(absent.code, 1);
     EXPECT_FALSE(QFileInfo::exists(missing));
 
     // No host folder at all.
-    const ChildRun none = run({QStringLiteral("defaults")});
+    const ChildProcess::Result none = run({QStringLiteral("defaults")});
     EXPECT_EQ(none.code, 1);
-    EXPECT_EQ(none.hostLines(),
+    EXPECT_EQ(none.HostLines(),
               QStringList({QStringLiteral("start_progress\t0"), QStringLiteral("end_progress")}));
 
     // A host folder without any configuration file.
     QDir().mkpath(hostFolder() + QStringLiteral("/Vesk"));
-    const ChildRun empty = run({QStringLiteral("defaults")});
+    const ChildProcess::Result empty = run({QStringLiteral("defaults")});
     EXPECT_EQ(empty.code, 1);
     bool couldNotOpen = false;
-    for (const QString& line : empty.logLines())
+    for (const QString& line : empty.LogLines())
         couldNotOpen |= line.contains(QStringLiteral("\tCould not open: "));
     EXPECT_TRUE(couldNotOpen) << empty.out.toStdString();
 }
@@ -539,9 +478,9 @@ TEST_F(FrameProcess, RunPreparesLogStatusAndMarker)
 {
     ASSERT_TRUE(writeFile(out_ + QStringLiteral("/finished.tmp"), "old"));
     ASSERT_TRUE(writeFile(out_ + QLatin1Char('/') + MarkerName, "old"));
-    const ChildRun r = run(runArgs());
+    const ChildProcess::Result r = run(runArgs());
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.hostLines(), QStringList({QStringLiteral("inc_progress\tPassword decoded"),
+    EXPECT_EQ(r.HostLines(), QStringList({QStringLiteral("inc_progress\tPassword decoded"),
                                           QStringLiteral("inc_progress\tlogSchema true")}));
 
     EXPECT_FALSE(QFileInfo::exists(out_ + QStringLiteral("/finished.tmp")));
@@ -562,16 +501,16 @@ TEST_F(FrameProcess, RunPreparesLogStatusAndMarker)
     // No secret anywhere the host or a reader of the log can see.
     for (const QString& text : {r.out, r.err, log}) {
         EXPECT_FALSE(text.contains(Password));
-        EXPECT_FALSE(text.contains(encode(Password)));
+        EXPECT_FALSE(text.contains(EncodeForHost(Password)));
     }
 }
 
 TEST_F(FrameProcess, RunFailureAndLogSchema)
 {
     ASSERT_TRUE(writeFile(out_ + QStringLiteral("/ViroduVtatus.tmp"), "2020/01/01 10:00:00\tSUCCEEDED\r\n"));
-    const ChildRun r = run(runArgs(QStringLiteral("fail")));
+    const ChildProcess::Result r = run(runArgs(QStringLiteral("fail")));
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.hostLines().contains(QStringLiteral("inc_progress\tlogSchema false")));
+    EXPECT_TRUE(r.HostLines().contains(QStringLiteral("inc_progress\tlogSchema false")));
     EXPECT_TRUE(readAll(out_ + QLatin1Char('/') + StatusName)
                     .endsWith(QStringLiteral("\tFailed\tFailed on extraction.\r\n")));
 }
@@ -582,18 +521,18 @@ TEST_F(FrameProcess, RunCopiesTheLogFromTheLogFolderOnce)
     QStringList args = runArgs();
     args << QStringLiteral("--logpath=") + logs << QStringLiteral("--log=extract")
          << QStringLiteral("--att") << QStringLiteral("--demo");
-    const ChildRun first = run(args);
+    const ChildProcess::Result first = run(args);
     EXPECT_EQ(first.code, 0);
     const QString copy = out_ + QLatin1Char('/') + logName();
     ASSERT_TRUE(QFileInfo::exists(logs + QLatin1Char('/') + logName()));
     const QString copied = readAll(copy);
     EXPECT_TRUE(copied.contains(QStringLiteral("Test task runs in mode 0")));
     // With the log option "extract" the run's own lines stay off the console.
-    for (const QString& line : first.logLines())
+    for (const QString& line : first.LogLines())
         EXPECT_FALSE(line.contains(QStringLiteral("Test task runs"))) << line.toStdString();
     EXPECT_TRUE(copied.contains(QStringLiteral("Switches: att, demo")));
 
-    const ChildRun second = run(args);
+    const ChildProcess::Result second = run(args);
     EXPECT_EQ(second.code, 0);
     EXPECT_EQ(readAll(copy), copied) << "an earlier copy of the day is kept";
     EXPECT_GT(readAll(logs + QLatin1Char('/') + logName()).size(), copied.size());
@@ -604,12 +543,12 @@ TEST_F(FrameProcess, RunFallsBackToDocumentsWhenTheLogFolderFails)
     ASSERT_TRUE(writeFile(tmp_.path() + QStringLiteral("/blocker"), "file"));
     QStringList args = runArgs();
     args << QStringLiteral("--logpath=") + tmp_.path() + QStringLiteral("/blocker/logs");
-    const ChildRun r = run(args);
+    const ChildProcess::Result r = run(args);
     EXPECT_EQ(r.code, 0);
     const QString fallback = home() + QStringLiteral("/Documents/Velmora Software/Logs");
-    ASSERT_EQ(r.errLines().size(), 1);
-    EXPECT_TRUE(r.errLines().first().startsWith(QStringLiteral("error\tLog File Error\tCould not write to: ")));
-    EXPECT_TRUE(r.errLines().first().endsWith(
+    ASSERT_EQ(r.ErrLines().size(), 1);
+    EXPECT_TRUE(r.ErrLines().first().startsWith(QStringLiteral("error\tLog File Error\tCould not write to: ")));
+    EXPECT_TRUE(r.ErrLines().first().endsWith(
         QStringLiteral(". Will now write to: ") + fallback + QStringLiteral("/Vesk--Main_North_1")));
     EXPECT_TRUE(QFileInfo::exists(fallback + QLatin1Char('/') + logName()));
 }
@@ -617,28 +556,28 @@ TEST_F(FrameProcess, RunFallsBackToDocumentsWhenTheLogFolderFails)
 TEST_F(FrameProcess, QuoteInAFolderValueBecomesASeparator)
 {
     QDir().mkpath(out_);
-    const ChildRun r = run({QStringLiteral("version"), QStringLiteral("--path=") + out_ + QLatin1Char('"')});
+    const ChildProcess::Result r = run({QStringLiteral("version"), QStringLiteral("--path=") + out_ + QLatin1Char('"')});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(QFileInfo::exists(out_ + QLatin1Char('/') + StatusName));
 }
 
 TEST_F(FrameProcess, OddEncodedValueIsReportedWithoutItsValue)
 {
-    const QString odd = encode(Password) + QLatin1Char(ParamCodeTable[5]);
+    const QString odd = EncodeForHost(Password) + QLatin1Char(ParamCodeTable[5]);
     QStringList args = runArgs();
     args.replaceInStrings(QRegularExpression(QStringLiteral("^--pwdencode=.*$")),
                           QStringLiteral("--pwdencode=") + odd);
-    const ChildRun r = run(args);
+    const ChildProcess::Result r = run(args);
     EXPECT_EQ(r.code, 0);
     bool warned = false;
-    for (const QString& line : r.logLines()) {
+    for (const QString& line : r.LogLines()) {
         warned |= line.startsWith(QStringLiteral("log\tWarning      \t"))
                   && line.endsWith(QStringLiteral("\tThe encoded value of pwdencode has an odd "
                                                   "length; its last character was dropped."));
     }
     EXPECT_TRUE(warned) << r.out.toStdString();
     // The pairs before the unpaired character still decode.
-    EXPECT_TRUE(r.hostLines().contains(QStringLiteral("inc_progress\tPassword decoded")));
+    EXPECT_TRUE(r.HostLines().contains(QStringLiteral("inc_progress\tPassword decoded")));
     EXPECT_FALSE(r.out.contains(odd));
 }
 

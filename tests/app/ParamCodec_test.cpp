@@ -1,3 +1,4 @@
+#include "HostEncoding.h"
 #include "ParamCodec.h"
 
 #include <QStringList>
@@ -9,16 +10,6 @@
 #include <set>
 
 namespace {
-
-QString encode(const QByteArray& latin1)
-{
-    QString text;
-    for (unsigned char byte : latin1) {
-        text.append(QLatin1Char(ParamCodeTable[byte >> 4]));
-        text.append(QLatin1Char(ParamCodeTable[byte & 0x0F]));
-    }
-    return text;
-}
 
 TEST(ParamCodec, TableHasSixteenDistinctPrintableCharacters)
 {
@@ -70,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{QString(Last) + First, QString(QChar(240))},
                       DecodeCase{QStringLiteral("ab"), QStringLiteral("3")},
                       DecodeCase{QString(QChar(0x03A9)) + QChar(0x03A9), QStringLiteral("3")},
-                      DecodeCase{encode("Pw1!"), QStringLiteral("Pw1!")},
-                      DecodeCase{encode("caf\xe9"), QStringLiteral("caf\u00e9")},
+                      DecodeCase{EncodeForHost(QByteArray("Pw1!")), QStringLiteral("Pw1!")},
+                      DecodeCase{EncodeForHost(QByteArray("caf\xe9")), QStringLiteral("caf\u00e9")},
                       // The unpaired last character is dropped.
-                      DecodeCase{encode("ok") + First, QStringLiteral("ok")}));
+                      DecodeCase{EncodeForHost(QByteArray("ok")) + First, QStringLiteral("ok")}));
 
 TEST(ParamCodec, TwoNCharactersGiveN)
 {

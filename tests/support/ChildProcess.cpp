@@ -54,14 +54,14 @@ QStringList ChildProcess::Result::HostLines() const
     return lines;
 }
 
-QStringList ChildProcess::Result::LogMessages() const
+QStringList ChildProcess::Result::LogLines() const
 {
-    QStringList messages;
+    QStringList lines;
     for (const QString& line : Lines(out)) {
         if (line.startsWith(QLatin1String(kLogTag)))
-            messages.append(line.section(QLatin1Char('\t'), -1));
+            lines.append(line);
     }
-    return messages;
+    return lines;
 }
 
 QStringList ChildProcess::Result::HostLinesStartingWith(const QString& prefix) const
@@ -93,8 +93,10 @@ ChildProcess::ChildProcess(const QString& program, const QString& sandbox, const
     env_.insert(QStringLiteral("HOME"), home);
     env_.insert(QStringLiteral("XDG_DATA_HOME"), sandbox + QStringLiteral("/data"));
     env_.insert(QStringLiteral("XDG_CONFIG_HOME"), sandbox + QStringLiteral("/config"));
-    env_.insert(QStringLiteral("ODBCSYSINI"), odbcFolder);
-    env_.insert(QStringLiteral("ODBCINI"), odbcFolder + QStringLiteral("/odbc.ini"));
+    if (!odbcFolder.isEmpty()) {
+        env_.insert(QStringLiteral("ODBCSYSINI"), odbcFolder);
+        env_.insert(QStringLiteral("ODBCINI"), odbcFolder + QStringLiteral("/odbc.ini"));
+    }
 
     // The SQLite driver keeps what it read through odbcinst until the process
     // ends, and odbcinst is unloaded before the leak report, so its
@@ -132,6 +134,8 @@ ChildProcess::Result ChildProcess::Run(const QStringList& args) const
     QProcess process;
     process.setProcessEnvironment(env_);
     process.setWorkingDirectory(workDir_);
+    if (merged_)
+        process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program_, args);
     Result result;
     if (!process.waitForFinished(kTimeoutMs)) {
@@ -142,6 +146,7 @@ ChildProcess::Result ChildProcess::Run(const QStringList& args) const
     }
     result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    if (!merged_)
+        result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
 }

@@ -26,8 +26,8 @@ public:
 
         // Standard output without the console log lines ("log" TAB ...).
         QStringList HostLines() const;
-        // The console log lines' messages: the text after the last TAB.
-        QStringList LogMessages() const;
+        // The console log lines ("log" TAB ...), whole.
+        QStringList LogLines() const;
         // Host lines that begin with prefix.
         QStringList HostLinesStartingWith(const QString& prefix) const;
         QStringList ErrLines() const;
@@ -35,8 +35,9 @@ public:
 
     // sandbox: a folder the test owns (HOME, XDG folders, working folder and
     // the leak checker's suppressions go there); odbcFolder: the folder of the
-    // test's odbcinst.ini and odbc.ini.
-    ChildProcess(const QString& program, const QString& sandbox, const QString& odbcFolder);
+    // test's odbcinst.ini and odbc.ini, empty for a child that uses no data
+    // source.
+    ChildProcess(const QString& program, const QString& sandbox, const QString& odbcFolder = QString());
 
     // Adds or replaces one variable of the child's environment.
     void SetEnv(const QString& key, const QString& value);
@@ -46,9 +47,14 @@ public:
     // waits on a timeout hangs.
     void FixClock(const QString& localTime);
 
+    // Standard error joins standard output in one channel, so the order the
+    // host reads both in shows; Result::err stays empty.
+    void MergeChannels() { merged_ = true; }
+
     Result Run(const QStringList& args) const;
 
 private:
+    bool merged_ = false;
     QString program_;
     QString workDir_;
     QProcessEnvironment env_;
