@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -155,6 +156,7 @@ TEST_F(ExportRun, AFullExportWritesTheImportSetTheHostReads)
     const QRegularExpression include(QStringLiteral("^#include \"(.+)\"$"));
     QStringList toScan = {MasterFile};
     QStringList dataFiles;
+    QMap<QString, QString> studentColumn;
     while (!toScan.isEmpty()) {
         const QStringList lines = Rows(Out(toScan.takeFirst()));
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -167,8 +169,9 @@ TEST_F(ExportRun, AFullExportWritesTheImportSetTheHostReads)
                 toScan.append(name);
                 continue;
             }
-            dataFiles.append(name);
             ASSERT_GT(i, 0);
+            dataFiles.append(name);
+            studentColumn[name] = lines.at(i - 1).section(QLatin1Char('\t'), 0, 0);
             const qsizetype fields = lines.at(i - 1).count(QLatin1Char('\t')) + 1;
             for (const QString& row : Rows(Out(name)))
                 EXPECT_EQ(row.count(QLatin1Char('\t')) + 1, fields) << name.toStdString() << ": " << row.toStdString();
@@ -184,6 +187,15 @@ TEST_F(ExportRun, AFullExportWritesTheImportSetTheHostReads)
     for (const QString& row : Rows(Out(QStringLiteral("Students.qtb"))))
         keys.append(row.section(QLatin1Char('\t'), 0, 0));
     EXPECT_EQ(keys, QStringLiteral("1 2 3 7 8 9 12 13 14 15 16 17 19").split(QLatin1Char(' ')));
+
+    // Every other student file holds rows of those students only.
+    for (const QString& name : dataFiles) {
+        const QString column = studentColumn.value(name);
+        if (column != QStringLiteral("StdKey") && column != QStringLiteral("NoteStdRef"))
+            continue;
+        for (const QString& row : Rows(Out(name)))
+            EXPECT_TRUE(keys.contains(row.section(QLatin1Char('\t'), 0, 0))) << name.toStdString() << ": " << row.toStdString();
+    }
 
     EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({QStringLiteral("Update 20260310090000.QMV")}));
     EXPECT_TRUE(Rows(Out(QStringLiteral("Update 20260310090000.QMV")))
