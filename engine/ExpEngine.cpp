@@ -188,9 +188,8 @@ bool ExpEngine::RunTask(ParamMap params, int runMode)
     ReadRunParams(params);
 
     if (!IsValidSchoolNumber(m_schoolNumber))
-        LogAndThrow(LogCritical,
-                    XString("School number \"") + m_schoolNumber + "\" is not a number; it must consist of digits only.",
-                    "ExpEngine::RunTask");
+        throw XException(XString("School number \"") + m_schoolNumber +
+                         "\" is not a number; it must consist of digits only.");
 
     ClearCaches();
     DetectDatabaseType(m_dataSource, m_masterFile, m_userName, m_password);

@@ -54,7 +54,7 @@ bool ExpEngine::ColumnExists(ODBCTable* table, const char* column)
 
 bool ExpEngine::SkipForMissingColumn(ODBCTable* table, const char* column)
 {
-    if (ColumnExists(table, column))
+    if (!table || ColumnExists(table, column))
         return false;
     // Checked before any column is added, so the master file gets no header
     // for a data file that is never written.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FileBytes.h"
 #include "ParamKeys.h"
 #include "TempFolder.h"
@@ -279,6 +281,14 @@ TEST_F(ExpEngineTest, ASchoolNumberThatIsNotDigitsFailsBeforeTheImportFolderIsTo
         TestEngine engine;
         EXPECT_FALSE(engine.Execute(RunParams(QString::fromLatin1(school)), 3)) << school;
         EXPECT_FALSE(engine.AnyLogContains("Detecting Database Type")) << school;
+        // One line, from the run frame that catches the failure.
+        const std::string refusal = "School number \"" + QString::fromLatin1(school).toStdString() +
+                                    "\" is not a number; it must consist of digits only.";
+        EXPECT_EQ(std::count_if(engine.logs.begin(), engine.logs.end(),
+                                [&](const std::string& line) { return line.find(refusal) != std::string::npos; }),
+                  1)
+            << school;
+        EXPECT_TRUE(engine.HasLog("3|" + refusal + "|")) << school;
         EXPECT_EQ(ImportFiles(), QStringList({QStringLiteral("SchoolConfig.xml"),
                                               QStringLiteral("Update 20240101120000.QMV")}))
             << school;
