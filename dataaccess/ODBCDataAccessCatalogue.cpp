@@ -508,6 +508,9 @@ bool ODBCDataAccess::LogSchema()
     // A failure raises and the caller drops it; a lost connection shows at the
     // first read of the unopened result.
     RunQuery(sql);
+    // The dBase type runs no queries, so there is no result to list.
+    if (!m_recordset)
+        return true;
     const int count = GetFieldCount();
     for (int i = 0; i < count; ++i)
         Log(LogInformational, GetFieldName(i) + " - " + GetFieldTypeName(i), none);

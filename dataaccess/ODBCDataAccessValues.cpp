@@ -146,16 +146,6 @@ XString DecimalText(const ado::Decimal& value)
     return XString(digits + end);
 }
 
-// The whole part (toward zero), cut to its low 32 bits.
-std::int32_t DecimalLow32(const ado::Decimal& value)
-{
-    const UInt128 whole = Magnitude(value) / PowerOfTen(value.scale);
-    std::uint32_t low = static_cast<std::uint32_t>(whole);
-    if (IsNegative(value))
-        low = 0u - low;
-    return static_cast<std::int32_t>(low);
-}
-
 // Double to int toward zero; a value outside int gives INT_MIN, as the x86
 // conversion the Windows build compiled to.
 int Truncated(double value)
@@ -163,6 +153,19 @@ int Truncated(double value)
     if (!(value > double(INT_MIN) - 1.0 && value < double(INT_MAX) + 1.0))
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+// A DECIMAL toward zero from its exact digits, outside int INT_MIN as a
+// double gives, so both kinds of number read alike.
+std::int32_t DecimalTruncated(const ado::Decimal& value)
+{
+    const UInt128 whole = Magnitude(value) / PowerOfTen(value.scale);
+    const bool negative = IsNegative(value);
+    const UInt128 limit = negative ? UInt128(1u) << 31 : (UInt128(1u) << 31) - 1;
+    if (whole > limit)
+        return INT_MIN;
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(whole))
+                    : static_cast<std::int32_t>(whole);
 }
 
 // A negative whole DECIMAL on Oracle: the ODBC driver reports NUMBER columns as
@@ -298,7 +301,7 @@ int ODBCDataAccess::TranslateInt(const Variant& value)
     case ado::VT_R8:
         return Truncated(value.RealValue());
     case ado::VT_DECIMAL:
-        return DecimalLow32(value.DecimalValue());
+        return DecimalTruncated(value.DecimalValue());
     case ado::VT_BSTR: {
         const std::u16string_view text = value.TextValue();
         return IsAllDigits(text) ? ToAnsi(text).ToInt() : 0;

@@ -291,6 +291,11 @@ TEST_F(CatalogueOnSqlite, SchemaLog)
     foxpro.ConnectSqlite();
     EXPECT_THROW(foxpro.LogSchema(), XException);
     EXPECT_TRUE(foxpro.HasLog("7||"));
+
+    // dBase runs no queries: the log ends with the query text, nothing is read.
+    Catalogue dbase(DbDBaseXBase);
+    dbase.ConnectSqlite();
+    EXPECT_TRUE(dbase.LogSchema());
 }
 
 // PostgreSQL folds unquoted names to lower case and its catalogue matches with

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -269,6 +270,10 @@ TEST(ODBCDataAccessValues, TranslateNumbersAndTruthOfEachVariantKind)
     } cases[] = {
         {Variant::Dec(negative), -12, -12.5, true},
         {Variant::R8(-3.9), -3, -3.9, true},
+        // Outside int both kinds of number give INT_MIN.
+        {Variant::Dec(ado::Decimal{0, 0, 0, 5000000000ull}), INT_MIN, 5000000000.0, true},
+        {Variant::R8(5000000000.0), INT_MIN, 5000000000.0, true},
+        {Variant::Dec(ado::Decimal{0, ado::Decimal::kNegative, 0, 2147483648ull}), INT_MIN, -2147483648.0, true},
         {Variant::R8(0.0), 0, 0.0, false},
         {Variant::UI4(4000000000u), static_cast<int>(4000000000u), 4000000000.0, true},
         {Variant::I8(0x100000002ll), 2, 4294967298.0, true},
