@@ -295,6 +295,10 @@ void XFileSpec::DeleteTree(const std::string& systemFolder, XProgress* progress)
     for (const SystemEntry& entry : ListFolder(systemFolder)) {
         const std::string child = systemFolder + kPathSeparator + entry.name;
         if (entry.isFolder) {
+            // The folder walk passes over sub-folders whose name begins with
+            // '.', and so does the deletion: such a folder and its parent stay.
+            if (entry.name.front() == '.')
+                continue;
             DeleteTree(child, progress);
             rmdir(child.c_str());
         } else {

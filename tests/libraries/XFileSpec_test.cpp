@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -308,7 +309,7 @@ TEST(XFileSpec, DeleteFilesMatchesMaskWithoutRegardToCase)
     EXPECT_TRUE(fs::is_directory(temp / "folder.qmv"));
 }
 
-TEST(XFileSpec, DeleteContentsEmptiesTheFolder)
+TEST(XFileSpec, DeleteContentsEmptiesTheFolderButForDotFolders)
 {
     TempFolder temp;
     WriteBytes(temp / "f/a.txt", "a");
@@ -317,9 +318,16 @@ TEST(XFileSpec, DeleteContentsEmptiesTheFolder)
     // A name that is not valid UTF-8 has no place in the ANSI code page, yet
     // the clean-up removes it.
     WriteBytes(temp / "f/bad\xFFname.txt", "d");
+    WriteBytes(temp / "f/.dotfile", "e");
     XFileSpec((temp / "f/").c_str()).DeleteContents();
     EXPECT_TRUE(fs::is_directory(temp / "f"));
-    EXPECT_TRUE(fs::is_empty(temp / "f"));
+    // Sub-folders named with a leading '.' are passed over, as the folder walk
+    // passes over them; files so named are not.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(temp / "f"))
+        left.push_back(fs::relative(entry.path(), temp / "f").string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".hidden", ".hidden/c.txt"}));
 }
 
 TEST(XFileSpec, DeleteCountsFilesAndStopsOnCancel)
