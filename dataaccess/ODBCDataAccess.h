@@ -279,6 +279,7 @@ private:
     // The OLE date of a VT_DATE value; false for any other value and for one
     // too large for its type.
     bool ReadOleDate(const ODBCField* field, double& oleDate);
+    bool ReadFieldOleDate(DataAccessField* field, double& oleDate);
     // Index of the ADO field per query ordinal, when fields are read by name;
     // valid for m_fieldIndexOwner only.
     std::vector<int> m_fieldIndexCache;
@@ -295,6 +296,7 @@ private:
     XString XBaseQuery();
     void WarnAboutJoins();
     void AppendSelectList(XString& sql) const;
+    XString SelectClause(const char* logLabel);
     void AppendConditions(XString& sql, const XVector& conditions, const char* logLabel);
     void AppendGroupBy(XString& sql) const;
     void AppendOrders(XString& sql) const;

@@ -168,19 +168,27 @@ void ODBCDataAccess::AppendOrders(XString& sql) const
     }
 }
 
-XString ODBCDataAccess::BuildQuery()
+// The SELECT text, DISTINCT and the select list: what both query forms begin
+// with, logged under the form's name.
+XString ODBCDataAccess::SelectClause(const char* logLabel)
 {
-    if (m_databaseType == DbDBaseXBase)
-        return XBaseQuery();
-    WarnAboutJoins();
-
     XString sql = m_selectText.Length() > 0 ? m_selectText : XString("SELECT");
     if (sql.CompareSuffix(" ") != 0)
         sql += " ";
     if (m_distinct)
         sql += "DISTINCT ";
     AppendSelectList(sql);
-    LogSql("BuildQuery: Fields Finished:\n", sql);
+    LogSql(logLabel, sql);
+    return sql;
+}
+
+XString ODBCDataAccess::BuildQuery()
+{
+    if (m_databaseType == DbDBaseXBase)
+        return XBaseQuery();
+    WarnAboutJoins();
+
+    XString sql = SelectClause("BuildQuery: Fields Finished:\n");
 
     sql += " FROM ";
     const bool hints = UsesSqlServerHints() && m_joins.Count() == 0;
@@ -272,13 +280,7 @@ XString ODBCDataAccess::BuildAnsiJoinQuery()
         return XBaseQuery();
     WarnAboutJoins();
 
-    XString sql = m_selectText.Length() > 0 ? m_selectText : XString("SELECT");
-    if (sql.CompareSuffix(" ") != 0)
-        sql += " ";
-    if (m_distinct)
-        sql += "DISTINCT ";
-    AppendSelectList(sql);
-    LogSql("BuildAnsiJoinQuery: Fields Finished:\n", sql);
+    XString sql = SelectClause("BuildAnsiJoinQuery: Fields Finished:\n");
 
     sql += " FROM ";
     AppendAnsiFrom(sql);

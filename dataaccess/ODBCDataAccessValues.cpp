@@ -510,37 +510,29 @@ bool ODBCDataAccess::ReadOleDate(const ODBCField* field, double& oleDate)
     }
 }
 
-XDate ODBCDataAccess::GetDate(DataAccessField* field)
+// No field, a dBase source and an unreadable or null value all read as unset.
+bool ODBCDataAccess::ReadFieldOleDate(DataAccessField* field, double& oleDate)
 {
     const ODBCField* odbcField = AsOdbcField(field);
-    if (!odbcField || m_databaseType == DbDBaseXBase)
-        return XDate();
+    return odbcField && m_databaseType != DbDBaseXBase && ReadOleDate(odbcField, oleDate);
+}
+
+XDate ODBCDataAccess::GetDate(DataAccessField* field)
+{
     double oleDate = 0;
-    if (!ReadOleDate(odbcField, oleDate))
-        return XDate();
-    return XDate(oleDate);
+    return ReadFieldOleDate(field, oleDate) ? XDate(oleDate) : XDate();
 }
 
 XDateTime ODBCDataAccess::GetDateTime(DataAccessField* field)
 {
-    const ODBCField* odbcField = AsOdbcField(field);
-    if (!odbcField || m_databaseType == DbDBaseXBase)
-        return XDateTime();
     double oleDate = 0;
-    if (!ReadOleDate(odbcField, oleDate))
-        return XDateTime();
-    return OleDateTime(oleDate);
+    return ReadFieldOleDate(field, oleDate) ? OleDateTime(oleDate) : XDateTime();
 }
 
 XTime ODBCDataAccess::GetTime(DataAccessField* field)
 {
-    const ODBCField* odbcField = AsOdbcField(field);
-    if (!odbcField || m_databaseType == DbDBaseXBase)
-        return XTime();
     double oleDate = 0;
-    if (!ReadOleDate(odbcField, oleDate))
-        return XTime();
-    return OleTime(oleDate);
+    return ReadFieldOleDate(field, oleDate) ? OleTime(oleDate) : XTime();
 }
 
 XBuffer ODBCDataAccess::GetByteArray(DataAccessField* field)

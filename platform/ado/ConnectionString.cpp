@@ -39,7 +39,7 @@ constexpr const char* kProviderOnlyKeys[] = {
 constexpr const char kOdbcSpecial[] = ";{}";
 
 [[noreturn]] void ThrowBadString() {
-    const char* text = "Format of the initialization string does not conform to the OLE DB specification.";
+    const char* text = "Format of the initialization string is not valid.";
     throw ComError(DB_E_BADINITSTRING, XString("ADODB.Connection"), XString(text),
                    {Error(DB_E_BADINITSTRING, XString(), 0, XString("ADODB.Connection"), XString(text))});
 }

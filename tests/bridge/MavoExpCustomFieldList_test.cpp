@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CustomFieldText.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
 #include "XException.h"
@@ -24,23 +25,6 @@ const std::string kCommonHead =
     "//\r\n"
     "// To include a user-defined field in the export:\r\n";
 
-const std::string kListInstructions =
-    "// Listed below are the list of custom fields exported by this bridge.  \r\n"
-    "// You can control many aspects of the custom field:\r\n"
-    "//\t1. If the field you want is listed as #customhiddenfield change it to another field type\r\n"
-    "//\t   if you want it to be displayed.  Or you can change where it appears by changing the type "
-    "of custom field as below:r\n"
-    "//\t\t#custombasicfield\t\tTo have it appear on the ID tab\r\n"
-    "//\t\t#customschoolfield\t\tTo have it appear on the School tab\r\n"
-    "//\t\t#customcomfield\t\tTo have it appear on the Contact tab\r\n"
-    "//\t\t#custommedfield\t\tTo have it appear in the Medical Section\r\n"
-    "//\t\t#customgradefield \t\tTo have it appear as a Grade column\r\n"
-    "//\t\t#customcndoutfield\t\tTo have it appear in the Conduct Outcomes Section\r\n"
-    "//\t\t#customcndinfield\t\tTo have it appear in the Conduct Incident Section\r\n"
-    "//\t\t#customhiddenfield\t\tTo have it not appear in Quorvandel\r\n"
-    "//\t2. Change the second quoted field on the line to the title you wish the field to appear as.\r\n"
-    "//\r\n"
-    "\r\n";
 
 // The engine's student list, with one field commented (flag 1), one not, and
 // one without a directive that the configuration file leaves out.
@@ -134,7 +118,7 @@ TEST(MavoExpCustomFieldList, ListVariantForTxtFile)
     FillStudentList(list);
     list.WriteConfigFile(XFileSpec(path.c_str()));
 
-    const std::string expected = kRule + "// Student User-Defined Fields\r\n" + kCommonHead + kListInstructions +
+    const std::string expected = kRule + "// Student User-Defined Fields\r\n" + kCommonHead + kCustomFieldListInstructions +
                                  "//#customschoolfield \"Locker\" \"Locker No\" \"\"\r\n"
                                  "#custombasicfield \"Bus\" \"Bus Route\" \"\"\r\n"
                                  "// Student User-Defined Fields\r\n"
@@ -160,7 +144,7 @@ TEST(MavoExpCustomFieldList, ListVariantFourthInstructionEndsInLetterRAndBareLf)
     EXPECT_EQ(bareLf, 1);
     // Without a field with a directive, and without columns, the list variant
     // is the instructions alone.
-    EXPECT_EQ(bytes, kRule + "// T\r\n" + kCommonHead + kListInstructions);
+    EXPECT_EQ(bytes, kRule + "// T\r\n" + kCommonHead + kCustomFieldListInstructions);
 }
 
 TEST(MavoExpCustomFieldList, ExampleVariantForQmxFile)

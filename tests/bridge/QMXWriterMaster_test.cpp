@@ -1,5 +1,7 @@
 #include "QMXWriterFixture.h"
 
+#include "CustomFieldText.h"
+
 #include "ImportFileNames.h"
 #include "XFile.h"
 
@@ -126,22 +128,7 @@ TEST_F(MasterFileTest, FullExportWritesMasterFileAndBothCustomFieldFiles)
                   "// Contact Custom Fields\r\nConPhone2\r\n#include \"ContactCustom.qtb\"\r\n*\r\n\r\n");
     EXPECT_EQ(File("StudentCustom.txt"),
               kConfigRule + "// Student Custom Fields\r\n" + instructions +
-                  "// Listed below are the list of custom fields exported by this bridge.  \r\n"
-                  "// You can control many aspects of the custom field:\r\n"
-                  "//\t1. If the field you want is listed as #customhiddenfield change it to another field type\r\n"
-                  "//\t   if you want it to be displayed.  Or you can change where it appears by changing the type "
-                  "of custom field as below:r\n"
-                  "//\t\t#custombasicfield\t\tTo have it appear on the ID tab\r\n"
-                  "//\t\t#customschoolfield\t\tTo have it appear on the School tab\r\n"
-                  "//\t\t#customcomfield\t\tTo have it appear on the Contact tab\r\n"
-                  "//\t\t#custommedfield\t\tTo have it appear in the Medical Section\r\n"
-                  "//\t\t#customgradefield \t\tTo have it appear as a Grade column\r\n"
-                  "//\t\t#customcndoutfield\t\tTo have it appear in the Conduct Outcomes Section\r\n"
-                  "//\t\t#customcndinfield\t\tTo have it appear in the Conduct Incident Section\r\n"
-                  "//\t\t#customhiddenfield\t\tTo have it not appear in Quorvandel\r\n"
-                  "//\t2. Change the second quoted field on the line to the title you wish the field to appear as.\r\n"
-                  "//\r\n\r\n"
-                  "#custombasicfield \"Nickname\" \"Nick Name\" \"\"\r\n"
+                  kCustomFieldListInstructions + "#custombasicfield \"Nickname\" \"Nick Name\" \"\"\r\n"
                   "// Student Custom Fields\r\nStuNick\r\n#include \"StudentCustom.qtb\"\r\n*\r\n\r\n");
 
     // A configuration file belongs to the user once written.
