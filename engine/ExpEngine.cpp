@@ -132,10 +132,20 @@ ExpEngine::~ExpEngine()
 const std::vector<ExpEngine::ExportStep>& ExpEngine::ExportSteps()
 {
     // The order is the import format's: later tables refer to earlier ones.
-    // Each export step enters here, at its place, once it is built.
     static const std::vector<ExportStep> steps = {
+        {&ExpEngine::ExportCalendar, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportReportPeriods, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportDays, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportPeriods, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportGradingPeriods, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportCourses, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSections, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSectionTeachers, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSectionSchedule, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSectionRooms, nullptr, nullptr, nullptr},
         {&ExpEngine::ExportStudents, nullptr, nullptr, nullptr},
         {&ExpEngine::ExportStudentGradeLevel, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentSchedule, nullptr, nullptr, nullptr},
         {&ExpEngine::ExportStudentTracks, nullptr, nullptr, nullptr},
         {&ExpEngine::ExportStudentProtected, &ExpEngine::m_filterStudent, nullptr, nullptr},
         {&ExpEngine::ExportStudentNotes, &ExpEngine::m_filterStudent, nullptr, nullptr},
@@ -143,9 +153,34 @@ const std::vector<ExpEngine::ExportStep>& ExpEngine::ExportSteps()
         {&ExpEngine::ExportStudentAddresses, &ExpEngine::m_filterStudent, nullptr, nullptr},
         {&ExpEngine::ExportStudentHomeroom, &ExpEngine::m_filterStudent, nullptr, nullptr},
         {&ExpEngine::ExportStudentCustom, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentContacts, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportContactAddresses, &ExpEngine::m_filterContact, nullptr, "Filtering Extra Student Contact Info."},
+        {&ExpEngine::ExportContactCustom, &ExpEngine::m_filterContact, nullptr, "Filtering Extra Student Contact Info."},
+        {&ExpEngine::ExportStudentPhysician, &ExpEngine::m_filterContact, nullptr, "Filtering Extra Student Contact Info."},
+        {&ExpEngine::ExportStudentGrades, &ExpEngine::m_filterGrades, nullptr, "Filtering Grades"},
+        {&ExpEngine::ExportGradesHistory, &ExpEngine::m_filterGrades, nullptr, "Filtering Grades"},
+        {&ExpEngine::ExportStudentConditions, &ExpEngine::m_filterHealthCond, nullptr, "Filtering Health Conditions"},
+        {&ExpEngine::ExportStudentMedications, &ExpEngine::m_filterHealthCond, nullptr, "Filtering Health Conditions"},
+        {&ExpEngine::ExportHealthVisits, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
+        {&ExpEngine::ExportImmunizations, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
+        {&ExpEngine::ExportMedicationsAdministered, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
+        {&ExpEngine::ExportStudentDiseases, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
+        {&ExpEngine::ExportIncidentTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportOutcomeTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportConductSuspensionTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportResolutionTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportIncidents, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportIncidentOffences, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportOutcomes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportSuspensions, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportSuspensionResolutions, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
         // The fees have no data file; their filters are only reported.
         {nullptr, &ExpEngine::m_filterSchoolFees, nullptr, "Filtering School Fees"},
         {nullptr, &ExpEngine::m_filterLunchFees, nullptr, "Filtering Lunch Fees"},
+        {&ExpEngine::ExportStaff, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStaffAddresses, &ExpEngine::m_filterStaff, nullptr, "Filtering Extra Staff Info"},
+        {&ExpEngine::ExportAttendanceCodes, &ExpEngine::m_filterPeriod, &ExpEngine::m_filterDaily,
+         "Filtering Attendance Codes"},
     };
     return steps;
 }

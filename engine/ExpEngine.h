@@ -179,6 +179,62 @@ public:
     void ExportStudentHomeroom();
     void ExportStudentCustom();
 
+    // ---- calendar and school-structure steps (ExpEngineCalendar.cpp)
+
+    void ExportCalendar();
+    void ExportReportPeriods();
+    void ExportDays();
+    void ExportPeriods();
+    void ExportGradingPeriods();
+
+    // ---- course and section steps (ExpEngineCourses.cpp)
+
+    void ExportCourses();
+    void ExportSections();
+    void ExportSectionTeachers();
+    void ExportSectionSchedule();
+    void ExportSectionRooms();
+
+    // ---- schedule, grades and staff steps (ExpEngineSchedule.cpp)
+
+    void ExportStudentSchedule();
+    void ExportStudentGrades();
+    void ExportGradesHistory();
+    void ExportStaff();
+    void ExportStaffAddresses();
+
+    // ---- contact steps (ExpEngineContacts.cpp)
+
+    void ExportStudentContacts();
+    void ExportContactAddresses();
+    void ExportContactCustom();
+    void ExportStudentPhysician();
+
+    // ---- health steps (ExpEngineHealth.cpp)
+
+    void ExportStudentConditions();
+    void ExportStudentMedications();
+    void ExportHealthVisits();
+    void ExportImmunizations();
+    void ExportMedicationsAdministered();
+    void ExportStudentDiseases();
+
+    // ---- conduct steps (ExpEngineConduct.cpp)
+
+    void ExportIncidentTypes();
+    void ExportOutcomeTypes();
+    void ExportConductSuspensionTypes();
+    void ExportResolutionTypes();
+    void ExportIncidents();
+    void ExportIncidentOffences();
+    void ExportOutcomes();
+    void ExportSuspensions();
+    void ExportSuspensionResolutions();
+
+    // ---- attendance steps (ExpEngineAttendance.cpp)
+
+    void ExportAttendanceCodes();
+
 protected:
     // One row of the export order. The row runs unless its skip flag is set
     // (with a second flag: unless both are set). Adjacent skipped rows with the

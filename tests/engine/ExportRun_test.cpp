@@ -2,30 +2,16 @@
 // process with its clock fixed, reads the generated school database through
 // the SQLite ODBC driver and writes the import-file set into a fresh folder.
 
-#include "ChildProcess.h"
+#include "ExportRunFixture.h"
 #include "HostEncoding.h"
-#include "SourceDatabaseBuilder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "QtTestText.h"
 
-#include <memory>
-
 namespace {
-
-const QString Program = QStringLiteral(VESK_BRIDGE);
-const QString Today = QStringLiteral("2026-03-10");
-const QString Clock = QStringLiteral("2026-03-10 09:00:00");
-constexpr int Students = 20;
 
 const QString SchoolDsn = QStringLiteral("vesk_school");
 // The same rows under another data source name.
@@ -33,93 +19,25 @@ const QString CopyDsn = QStringLiteral("vesk_copy");
 // The school without its homeroom table, which a late export step reads.
 const QString BrokenDsn = QStringLiteral("vesk_broken");
 
-// Distinctive enough that finding it anywhere means it leaked.
-const QString Password = QStringLiteral("Zq8#secretPw");
-
-const QString MasterFile = QStringLiteral("Vesk.QMX");
-const QString StatusFile = QStringLiteral("Data ExtractorStatus.tmp");
-const QString FinishedFile = QStringLiteral("finished_bridge.tmp");
-const QString RunStateFile = QStringLiteral("SchoolConfig.xml");
-
-bool CopyWithout(const QString& from, const QString& to, const char* dropSql)
-{
-    if (!QFile::copy(from, to))
-        return false;
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open(to.toUtf8().constData(), &raw);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
-    return opened == SQLITE_OK && sqlite3_exec(db.get(), dropSql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// The data rows of an import file, CR LF taken off; none when it is missing.
-QStringList Rows(const QString& path)
-{
-    QStringList rows = readAll(path).split(QStringLiteral("\r\n"));
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
-}
-
-class ExportRun : public ::testing::Test
+class ExportRun : public ExportRunFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        source_ = new QTemporaryDir();
-        const QString school = source_->filePath(QStringLiteral("school.db"));
-        const QString copy = source_->filePath(QStringLiteral("copy.db"));
-        const QString broken = source_->filePath(QStringLiteral("broken.db"));
-        built_ = MakeSourceDatabase(school, Students, Today) && QFile::copy(school, copy)
-                 && CopyWithout(school, broken, "DROP TABLE Homeroom;");
-        WriteSqliteDataSources(source_->path(), {{SchoolDsn, school}, {CopyDsn, copy}, {BrokenDsn, broken}});
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete source_;
-        source_ = nullptr;
+        built_ = BuildSources({{SchoolDsn, QString()},
+                               {CopyDsn, QString()},
+                               {BrokenDsn, QStringLiteral("DROP TABLE Homeroom;")}});
     }
 
     void SetUp() override
     {
         ASSERT_TRUE(built_);
-        ASSERT_TRUE(sandbox_.isValid());
-        out_ = sandbox_.filePath(QStringLiteral("out"));
+        ExportRunFixture::SetUp();
     }
 
-    ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock)
-    {
-        ChildProcess child(Program, sandbox_.path(), source_->path());
-        child.FixClock(clock);
-        return child.Run({QStringLiteral("run"), QStringLiteral("--path=") + out_,
-                          QStringLiteral("--logpath=") + out_, QStringLiteral("--school=1"),
-                          QStringLiteral("--dsn=") + dsn, QStringLiteral("--user=reader"),
-                          QStringLiteral("--pwdencode=") + EncodeForHost(Password)});
-    }
-
-    QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
-
-    QStringList OutFiles(const QString& mask) const
-    {
-        return QDir(out_).entryList({mask}, QDir::Files, QDir::Name);
-    }
-
-    // Every log line of the run, from the dated log files in the folder.
-    QString LogText() const
-    {
-        QString text;
-        for (const QString& name : OutFiles(QStringLiteral("*.log")))
-            text += readAll(Out(name));
-        return text;
-    }
-
-    static QTemporaryDir* source_;
     static bool built_;
-    QTemporaryDir sandbox_;
-    QString out_;
 };
 
-QTemporaryDir* ExportRun::source_ = nullptr;
 bool ExportRun::built_ = false;
 
 TEST_F(ExportRun, AFullExportWritesTheImportSetTheHostReads)

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+
+// A whole export as the host runs it: the real program (VESK_BRIDGE), started
+// as a child process with its clock fixed, reads a generated school database
+// through the SQLite ODBC driver and writes the import-file set into a fresh
+// folder of the test. A suite derives from it, builds its source databases
+// once in SetUpTestSuite with BuildSources and runs the program per test.
+class ExportRunFixture : public ::testing::Test
+{
+public:
+    // The day the generated school is written for, and the run's clock on it.
+    static const QString Today;
+    static const QString Clock;
+    static constexpr int Students = 20;
+    // Distinctive enough that finding it anywhere means it leaked.
+    static const QString Password;
+
+    static const QString MasterFile;
+    static const QString StatusFile;
+    static const QString FinishedFile;
+    static const QString RunStateFile;
+
+    // The rows of a file, CR LF taken off; none when it is missing.
+    static QStringList Rows(const QString& path);
+    // The fields of a row.
+    static QStringList Fields(const QString& row);
+
+protected:
+    // One source database per entry (data source name, SQL run on the
+    // generated school after it is built, empty for none), each in a file of
+    // its own, registered as SQLite data sources. False when one failed.
+    static bool BuildSources(const QList<QPair<QString, QString>>& sources, int students = Students,
+                             const QString& today = Today);
+    static void TearDownTestSuite();
+    static QString SourceFolder();
+    // The database file behind a data source of BuildSources.
+    static QString SourcePath(const QString& dsn);
+
+    void SetUp() override;
+
+    // vesk-bridge run into Out() for school 1, with the login the host
+    // passes; extra arguments go after the usual ones.
+    ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock,
+                             const QStringList& extra = QStringList()) const;
+
+    QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
+    QStringList OutFiles(const QString& mask) const;
+    // Every log line of the run, from the dated log files in the folder.
+    QString LogText() const;
+    // The master file's header line of a data file (the line above its
+    // include), split into column names; empty when the master file does not
+    // include it.
+    QStringList Header(const QString& dataFile) const;
+    // The data rows of a file in the output folder.
+    QStringList OutRows(const QString& name) const { return Rows(Out(name)); }
+
+    QTemporaryDir sandbox_;
+    QString out_;
+
+private:
+    static QTemporaryDir* source_;
+};
