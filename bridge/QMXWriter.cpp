@@ -138,9 +138,7 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
             Log(LogDebug, "Wrote Current Header", none);
         } else {
             Log(LogDebug, "Writing QMX File", none);
-            XFileSpec spec(m_importFolder.Path(), kDataFileType, kDataFileCreator);
-            spec.SetName(fileName);
-            dataFile.Open(spec, XFile::kWrite, false);
+            OpenDataFile(dataFile, fileName);
             out = &dataFile;
             Log(LogDebug, "Opened QMX FIle", none);
         }
@@ -256,6 +254,23 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
 
     Log(LogDebug, XString("Wrote ") + fileName, none);
     return count;
+}
+
+void QMXWriter::OpenDataFile(XTextFile& file, const XString& fileName)
+{
+    XFileSpec spec(m_importFolder.Path(), kDataFileType, kDataFileCreator);
+    spec.SetName(fileName);
+    file.Open(spec, XFile::kWrite, false);
+}
+
+void QMXWriter::WriteDataLine(XFile& file, std::initializer_list<XString> fields)
+{
+    std::string line;
+    bool lineStart = true;
+    for (const XString& field : fields)
+        AppendField(line, field, lineStart, true);
+    line += kLineEnd;
+    file.WriteBytes(line.data(), static_cast<int>(line.size()));
 }
 
 void QMXWriter::EndTable()

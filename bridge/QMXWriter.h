@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <type_traits>
 
 #include "BridgeTaskBase.h"
@@ -107,6 +108,13 @@ public:
     void WriteCurrentHeaderEnd(XFile& file);
     void ClearHeaders();
     void AddCustomFieldList(MavoExpCustomFieldList* list);
+
+    // A data file that a step writes with its own row loop, in the form
+    // WriteTable writes one: opened (created or emptied) in the import folder,
+    // one line per row, each field cleaned as WriteTable cleans a field.
+    void OpenDataFile(XTextFile& file, const XString& fileName);
+    void WriteDataLine(XFile& file, std::initializer_list<XString> fields);
+
     void SetDateFormat(const char* format);
     void SetTimeFormat(const char* format);
     void WriteCachedAttendance();

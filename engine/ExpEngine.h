@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "ColumnHandle.h"
@@ -187,6 +188,10 @@ public:
     void ExportPeriods();
     void ExportGradingPeriods();
 
+    // Widens the range of key's track in list (owned TermRange*, sorted by
+    // key), or adds a range for it.
+    static void MergeTermRange(XVector& list, const XString& key, XDate start, XDate end);
+
     // ---- course and section steps (ExpEngineCourses.cpp)
 
     void ExportCourses();
@@ -194,6 +199,10 @@ public:
     void ExportSectionTeachers();
     void ExportSectionSchedule();
     void ExportSectionRooms();
+
+    // Row filter of the section schedule: the class's track is included and
+    // the meeting's day and period are lines of Days.qtb and Periods.qtb.
+    bool IsScheduleRowIncluded();
 
     // ---- schedule, grades and staff steps (ExpEngineSchedule.cpp)
 
@@ -274,6 +283,8 @@ protected:
     // The school condition: rows of the run's school and of school 0, as one
     // parenthesised alternative ANDed to the conditions before it.
     void AddSchoolCondition(ODBCTable* table);
+    // The same where it is the query's only condition: no parentheses.
+    void AddSoleSchoolCondition(ODBCTable* table);
 
     // The current row's text of a handle: trimmed, TAB removed; empty for a null handle.
     XString HandleText(ODBCField* field);
@@ -298,6 +309,16 @@ protected:
     // The shared form of the two user-defined field fillers.
     void LoadCustomFieldList(const char* title, const char* userTable, bool selectAlias, XVector* nameCache,
                              XVector* typeCache);
+    // ---- helpers of the calendar and section steps
+
+    // The rows of the current query whose track is included, each handed to
+    // writeRow; the own-file steps write their lines from it.
+    void ForEachIncludedTrackRow(const std::function<void()>& writeRow);
+    // The column of Class that names a sub-class's master class.
+    const char* MasterClassColumn() const;
+    // Keeps the classes that have no master class: sub-classes are left out.
+    void AddNoMasterClassCondition(ODBCTable* classTable, const XString& conjunction);
+
     // Keeps the later of the date stored under id and date (the FoxPro status form).
     void StoreLatestDate(XVector* cache, const XString& id, const XDate& date);
     // The latest date stored under key (several pairs may share it); unset when none.

@@ -14,7 +14,9 @@
 --   students: non-current ones (lCurrent 0), withdrawn ones (iStatusType 3)
 --   who leave after today, on today or left before, nameless ones (both
 --   names empty), ones without a first name, NULL birth dates and e-mails;
---   tracks that are current, open-ended, ended last year, of another school;
+--   tracks that are current, open-ended, ended last year, of another school,
+--   of school 0 without students; meetings on a day, in a block or on a track
+--   the export leaves out; names in Windows-1252 or holding a line break;
 --   user-defined fields of students and contacts, among them a caption with
 --   blanks, a lower-case alias, types the export does not know, and a field
 --   name that is no plain identifier;
@@ -179,6 +181,27 @@ FROM Track t,
      (SELECT 1 AS k, 'Block 1' AS name UNION ALL SELECT 2, 'Period 2' UNION ALL SELECT 3, '3rd period'
       UNION ALL SELECT 4, 'BLOCK' UNION ALL SELECT 5, 'Homeroom Block') b
 ORDER BY t.iTrackID, b.k;
+
+-- A lunch period without a block number, named in Windows-1252 (an en dash),
+-- and a block whose name holds a line break.
+INSERT INTO Blocks (iBlockNumber, cName, iTrackID, tStartTime, tEndTime, iSchoolID) VALUES
+ (NULL, 'Midi – Lunch Period', 1, '13:55:00', '14:25:00', 1),
+ (6, 'Flex' || char(13, 10) || 'Block', 2, '14:30:00', '15:00:00', 1);
+
+-- A track of school 0 that no student follows: its rows pass the school
+-- condition but not the track inclusion. Its two terms would make a Year line
+-- if they counted; its few calendar days lie inside the school year.
+INSERT INTO Track (iTrackID, cName, iSchoolID, dStartDate, dEndDate) SELECT 5, 'Shared', 0, ystart, NULL FROM k;
+INSERT INTO Calendar (iTrackID, dDate, cDayNumber, iSchoolID)
+SELECT 5, ystart, '1', 0 FROM k UNION ALL SELECT 5, date(ystart, '+1 day'), '2', 0 FROM k;
+INSERT INTO Term (iTermID, cName, dStartDate, dEndDate, iTrackID, iSchoolID)
+SELECT 6, 'Fall', ystart, printf('%04d-12-19', sy), 5, 0 FROM k
+UNION ALL SELECT 7, 'Spring', printf('%04d-01-05', sy + 1), yend, 5, 0 FROM k;
+INSERT INTO ReportPeriod (iReportPeriodID, cName, dStartDate, dEndDate, iTermID, iSchoolID)
+SELECT 10 + iTermID, cName || ' Final', dStartDate, dEndDate, iTermID, iSchoolID FROM Term WHERE iTrackID = 5;
+INSERT INTO Days (iDayNumber, cName, iTrackID, iSchoolID) VALUES (1, 'Day 1', 5, 0), (2, 'Day 2', 5, 0);
+INSERT INTO Blocks (iBlockNumber, cName, iTrackID, tStartTime, tEndTime, iSchoolID) VALUES
+ (1, 'Block 1', 5, '09:00:00', '10:00:00', 0);
 
 -- ---------------------------------------------------------------- staff
 
@@ -373,7 +396,8 @@ SELECT i, i, date(today, (-(30 + i % 300)) || ' days'), 23 + i % 3 FROM ids, k W
 -- ---------------------------------------------------------------- courses
 
 INSERT INTO Room (iRoomID, cName, iSchoolID) VALUES
- (1, 'Room 101', 1), (2, 'Room 102', 1), (3, 'Lab A', 1), (4, 'Gym', 1), (5, 'Portable 1', 2), (6, 'Board Room', 0);
+ (1, 'Room 101', 1), (2, 'Room 102', 1), (3, 'Lab A', 1), (4, 'Gym', 1), (5, 'Portable 1', 2), (6, 'Board Room', 0),
+ (7, 'Salle d’étude', 1);
 
 CREATE TEMP TABLE g_course AS
 WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < (SELECT courses FROM k))
@@ -416,6 +440,31 @@ SELECT id, 1 + (id + 2 * m) % 5,
        school
 FROM g_class, (SELECT 0 AS m UNION ALL SELECT 1) mm
 ORDER BY id, m;
+
+-- A course named in Windows-1252, and three classes after every generated
+-- one: on the included track 1 (a second resource without a teacher; one
+-- meeting that is written, one on a day 7 and one in a block 9 that track 1
+-- does not have, one in a term of another track), on the ended track 3 and
+-- on the school-0 track 5 that no student follows.
+INSERT INTO Course (iCourseID, cName, iSubjectID, iSchoolID)
+SELECT courses + 1, 'Français – Immersion', NULL, 1 FROM k;
+
+INSERT INTO Class (iClassID, iCourseID, nCredit, imaster_classid, iTrackID, iSchoolID)
+SELECT 3 * courses + 1, courses + 1, 1.0, 0, 1, 1 FROM k
+UNION ALL SELECT 3 * courses + 2, 1, 1.0, 0, 3, 1 FROM k
+UNION ALL SELECT 3 * courses + 3, 4, 0.5, 0, 5, 0 FROM k;
+
+INSERT INTO ClassResource (iClassResourceID, iClassID, iStaffID, iRoomID, iSchoolID)
+SELECT 9 * courses + 1, 3 * courses + 1, 1, 3, 1 FROM k
+UNION ALL SELECT 9 * courses + 2, 3 * courses + 1, 0, 7, 1 FROM k
+UNION ALL SELECT 9 * courses + 3, 3 * courses + 2, 2, 1, 1 FROM k
+UNION ALL SELECT 9 * courses + 4, 3 * courses + 3, 3, 6, 0 FROM k;
+
+INSERT INTO ClassSchedule (iClassResourceID, iBlockNumber, iDayNumber, iTermID, iSchoolID)
+SELECT 9 * courses + r, b, d, t, s
+FROM k, (SELECT 1 AS r, 1 AS b, 1 AS d, 1 AS t, 1 AS s UNION ALL SELECT 1, 2, 7, 1, 1
+         UNION ALL SELECT 1, 9, 2, 2, 1 UNION ALL SELECT 1, 1, 1, 3, 1
+         UNION ALL SELECT 3, 1, 1, 4, 1 UNION ALL SELECT 4, 1, 1, 6, 0) m;
 
 -- Five classes per student; the fifth of every sixth student was dropped.
 CREATE TEMP TABLE enrol AS

@@ -364,7 +364,8 @@ TEST_F(ExpEngineStudentsTest, TheStudentStepsRunInOrderAndSixOfThemUnlessFiltere
 
 // ---- a whole run
 
-// The calendar, the code tables and the staff the run reads besides the students.
+// The calendar, the code tables, the staff and the school structure the run
+// reads besides the students.
 const char kRunSource[] = R"sql(
 CREATE TABLE Calendar (iTrackID INTEGER, iSchoolID INTEGER, dDate DATE);
 INSERT INTO Calendar VALUES (10, 12, '2023-09-05'), (10, 12, '2024-06-27');
@@ -382,6 +383,17 @@ CREATE TABLE Staff (iStaffID INTEGER, cFirstName TEXT, cLastName TEXT, lInactive
 ALTER TABLE Track ADD COLUMN dStartDate DATE;
 ALTER TABLE Track ADD COLUMN dEndDate DATE;
 UPDATE Track SET dStartDate = '2023-09-01', dEndDate = '2024-06-30';
+-- The calendar and section steps read these.
+CREATE TABLE Term (iTermID INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE ReportPeriod (iReportPeriodID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Days (iDayNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Blocks (iBlockNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Course (iCourseID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Class (iClassID INTEGER, iCourseID INTEGER, imaster_classid INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE ClassResource (iClassResourceID INTEGER, iClassID INTEGER, iStaffID INTEGER, iRoomID INTEGER,
+  iSchoolID INTEGER);
+CREATE TABLE ClassSchedule (iClassResourceID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Room (iRoomID INTEGER, iSchoolID INTEGER);
 )sql";
 
 TEST_F(ExpEngineStudentsTest, ARunWritesTheStudentFilesAndTheFilterLeavesOutTheOptionalSix)

@@ -61,6 +61,17 @@ CREATE TABLE lockers (ilockersid INTEGER);
 CREATE TABLE lockersdetails (istudentid INTEGER, ilockersid INTEGER);
 CREATE TABLE Location (ilocationid INTEGER);
 CREATE TABLE Homeroom (iHomeRoomID INTEGER);
+-- The calendar and section steps read these.
+CREATE TABLE Term (iTermID INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE ReportPeriod (iReportPeriodID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Days (iDayNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Blocks (iBlockNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Course (iCourseID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Class (iClassID INTEGER, iCourseID INTEGER, imaster_classid INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
+CREATE TABLE ClassResource (iClassResourceID INTEGER, iClassID INTEGER, iStaffID INTEGER, iRoomID INTEGER,
+  iSchoolID INTEGER);
+CREATE TABLE ClassSchedule (iClassResourceID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Room (iRoomID INTEGER, iSchoolID INTEGER);
 )sql";
 
 XDate Ymd(int year, int month, int day)

@@ -108,7 +108,7 @@ TEST_F(SourceDatabaseTest, HoldsTheCasesTheExportDecides)
         {"staff without names", "SELECT COUNT(*) FROM Staff WHERE cFirstName = '' AND cLastName = ''", 1},
         {"courses of school 0", "SELECT COUNT(*) FROM Course WHERE iSchoolID = 0", 1},
         {"sub-classes", "SELECT COUNT(*) FROM Class WHERE imaster_classid <> 0", 1},
-        {"class resources without a teacher", "SELECT COUNT(*) FROM ClassResource WHERE iStaffID = 0", 1},
+        {"class resources without a teacher", "SELECT COUNT(*) FROM ClassResource WHERE iStaffID = 0", 2},
         {"blank attendance codes", "SELECT COUNT(*) FROM AttendanceStatus WHERE TRIM(cCode) = ''", 2},
         {"private incidents", "SELECT COUNT(*) FROM Discipline WHERE lPrivate = 1", 1},
         {"private suspensions", "SELECT COUNT(*) FROM Suspensions WHERE lPrivate = 1", 1},
