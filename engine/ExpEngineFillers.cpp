@@ -348,8 +348,7 @@ void ExpEngine::LoadStaffInclusion()
     ODBCField* firstField = AddField(staff, "cFirstName", true);
     ODBCField* lastField = AddField(staff, "cLastName", true);
     ODBCField* inactiveField = AddField(staff, "lInactive", true);
-    AddCondition("", OperandField(staff, "iSchoolID"), "=", m_schoolNumber, 0);
-    AddCondition("OR", OperandField(staff, "iSchoolID"), "=", "0", 0);
+    AddSoleSchoolCondition(staff);
 
     OpenTable(true);
     DeleteStringPairs(&m_includedStaffCache);
