@@ -309,6 +309,7 @@ protected:
     // The shared form of the two user-defined field fillers.
     void LoadCustomFieldList(const char* title, const char* userTable, bool selectAlias, XVector* nameCache,
                              XVector* typeCache);
+
     // ---- helpers of the calendar and section steps
 
     // The rows of the current query whose track is included, each handed to
