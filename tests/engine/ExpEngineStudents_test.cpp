@@ -386,7 +386,7 @@ UPDATE Track SET dStartDate = '2023-09-01', dEndDate = '2024-06-30';
 
 TEST_F(ExpEngineStudentsTest, ARunWritesTheStudentFilesAndTheFilterLeavesOutTheOptionalSix)
 {
-    WriteSqliteSource(std::string(kStudentSource) + kRunSource);
+    WriteSqliteSource(std::string(kStudentSource) + kRunSource + kContactAndHealthTables);
     const char* always[] = {"Students.qtb", "StudentGradeLevel.qtb", "StudentTrack.qtb"};
     const char* optional[] = {"StudentLegal.qtb",    "StudentNotes.qtb",    "StudentLockers.qtb",
                               "StudentPhysAddr.qtb", "StudentHomeRoom.qtb", "StudentCustom.qtb"};

@@ -91,3 +91,21 @@ inline void WriteSqliteSource(const std::string& script)
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << error;
 }
+
+// The tables the contact and health steps read, empty and with only the
+// columns those steps cannot do without: a run over a source made for the
+// other steps gets through them. Location is the student steps' table.
+inline constexpr char kContactAndHealthTables[] = R"sql(
+CREATE TABLE Contact (iContactID INTEGER, iLocationID INTEGER);
+CREATE TABLE ContactRelation (iStudentID INTEGER, iContactID INTEGER);
+CREATE TABLE HealthDocumentation (iStudentID INTEGER, iSchoolID INTEGER, cPhysician TEXT, cPhysicianAddress TEXT,
+  cPhysicianPhone TEXT);
+CREATE TABLE HealthCondition (iHealthConditionID INTEGER, iStudentID INTEGER, dDate DATE, ilv_ConditionID INTEGER);
+CREATE TABLE Medication (iMedicationID INTEGER, cName TEXT);
+CREATE TABLE StudentMedication (iStudentMedicationID INTEGER, iStudentID INTEGER, iMedicationID INTEGER,
+  dStartDate DATE);
+CREATE TABLE HealthVisit (iStudentID INTEGER);
+CREATE TABLE Immunization (iImmunizationID INTEGER);
+CREATE TABLE StudentImmunization (iStudentImmunizationID INTEGER, iStudentID INTEGER, iImmunizationID INTEGER);
+CREATE TABLE StudentImmunizationDate (iStudentImmunizationID INTEGER);
+)sql";
