@@ -189,7 +189,8 @@ void ExpEngine::ExportStudentDiseases()
     AddColumn(detail, "dDate", Getter<DataAccessBase>(&DataAccessBase::ColumnDate), "MedHistDate", true, 0);
     AddColumn(detail, SourceName("ilv_conditionid", "iDiseaseID"), Getter(&ExpEngine::ConvDiseaseType),
               "MedHistTypeRef", true, 0);
-    ODBCField* detailLinkField = AddColumn(detail, link, Getter(&ExpEngine::ConstTreat), "MedHistTypeCategory", true, 0);
+    ODBCField* detailLinkField =
+        AddColumn(detail, link, Getter(&ExpEngine::ConstTreat), "MedHistTypeCategory", true, 0);
 
     AddCurrentStudentCondition(student, "", TrueText());
     AddCondition("AND", m_studentIdField, "=", AddField(record, "iStudentID", true), 0);

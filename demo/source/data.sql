@@ -318,7 +318,7 @@ FROM ids JOIN Student s ON s.iStudentID = ids.i,
 WHERE NOT (c = 1 AND i % 9 = 4);
 INSERT INTO Contact (iContactID, cLastName, cFirstName, iTitleID, cBusPhone, mCellPhone, mEmail, iLocationID)
 SELECT 2 * n + i, (SELECT name FROM ln WHERE k = (i * 11) % 30), (SELECT name FROM fn WHERE k = (i * 5) % 20),
-       CASE WHEN i % 16 = 3 THEN 13 ELSE 14 END,
+       CASE WHEN i % 3 = 0 THEN 13 ELSE 14 END,
        printf('(555) 610-%04d ext 12', i), '555 12', '', n + i
 FROM ids, k WHERE i % 8 = 3;
 
@@ -412,11 +412,11 @@ SELECT 2 * n + i, n + i, date(ystart, (40 + i) || ' days'), '08:05:00',
        CASE i % 4 WHEN 3 THEN 9999 WHEN 1 THEN NULL ELSE 3 END
 FROM ids, k WHERE i % 5 = 2;
 
--- Several doses of every medication; they stay out of the export while the
--- administrations above are there.
+-- Three doses of every medication, given by staff members 3 and 5 and by
+-- 9999; they stay out of the export while the administrations above are there.
 INSERT INTO HealthMedicationDose (iMedicationDoseID, iStudentMedicationID, dDate, nQuantity, cDispensedByID)
 SELECT 3 * m.iStudentMedicationID - 2 + d, m.iStudentMedicationID, date(m.dStartDate, (7 * d) || ' days'), 1 + d,
-       CAST(1 + (m.iStudentMedicationID + d) % 5 AS TEXT)
+       CASE d WHEN 0 THEN '3' WHEN 1 THEN '5' ELSE '9999' END
 FROM StudentMedication m, (SELECT 0 AS d UNION ALL SELECT 1 UNION ALL SELECT 2) dd;
 
 INSERT INTO HealthVisit (iHealthVisitID, iStudentID, dDate, tTime, mReason, mResult)

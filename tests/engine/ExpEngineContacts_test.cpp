@@ -45,8 +45,9 @@ INSERT INTO Location VALUES (50, '4B', '12', 'Main St', 5, 6, 'K1A 0B1', 1, '604
   (51, NULL, NULL, 'Elm', 9, 9, NULL, 9, NULL);
 CREATE TABLE UserContact (iContactID INTEGER, cEmployer TEXT, dLastContacted DATE, lCustody BIT, cNote TEXT,
   iChildren INTEGER, nIncome NUMERIC(9,2), mNotes TEXT, cOther TEXT);
-INSERT INTO UserContact VALUES (10, 'Acme', '2024-02-01', 1, 'Sole custody', 2, 1000.5, 'Call' || char(13, 10) || 'late',
-  'o'), (11, NULL, NULL, 0, NULL, NULL, NULL, NULL, NULL), (12, 'x', NULL, 0, NULL, NULL, NULL, NULL, NULL);
+INSERT INTO UserContact VALUES
+  (10, 'Acme', '2024-02-01', 1, 'Sole custody', 2, 1000.5, 'Call' || char(13, 10) || 'late', 'o'),
+  (11, NULL, NULL, 0, NULL, NULL, NULL, NULL, NULL), (12, 'x', NULL, 0, NULL, NULL, NULL, NULL, NULL);
 CREATE TABLE HealthDocumentation (iStudentID INTEGER, iSchoolID INTEGER, cPhysician TEXT, cPhysicianAddress TEXT,
   cPhysicianPhone TEXT);
 INSERT INTO HealthDocumentation VALUES
@@ -140,7 +141,8 @@ TEST_F(ExpEngineContactsTest, EachStepWritesAContactOncePerIncludedStudent)
          {"ConStdRef", "ConKey", "ConAddress1", "ConAddress2", "ConCity", "ConState", "ConCountry", "ConZip",
           "ConPhone"},
          {"1\t10\tApt: 4B\t12 Main St\tSpringfield\tOntario\tCanada\tK1A 0B1\t604 555-1234",
-          "1\t11\t\t Elm\t\t\t\t\t", "2\t10\tApt: 4B\t12 Main St\tSpringfield\tOntario\tCanada\tK1A 0B1\t604 555-1234"}},
+          "1\t11\t\t Elm\t\t\t\t\t",
+          "2\t10\tApt: 4B\t12 Main St\tSpringfield\tOntario\tCanada\tK1A 0B1\t604 555-1234"}},
         // The record of school 0 is no physician of this school's; a record
         // without a physician still is a line.
         {&ExpEngine::ExportStudentPhysician,

@@ -45,7 +45,8 @@ INSERT INTO HealthMedicationDose VALUES (10, 1, '7'), (10, 2, '8'), (11, 3, '7')
 CREATE TABLE HealthVisit (iHealthVisitID INTEGER, iStudentID INTEGER, dDate DATE, tTime TIME, mReason TEXT,
   mResult TEXT);
 INSERT INTO HealthVisit VALUES (30, 1, '2023-10-02', '10:07:00', 'Headache', NULL),
-  (31, 6, '2023-11-20', '14:45:00', 'Fell in gym' || char(13, 10) || 'Ice pack', 'Rested'), (32, 3, NULL, NULL, 'x', 'x');
+  (31, 6, '2023-11-20', '14:45:00', 'Fell in gym' || char(13, 10) || 'Ice pack', 'Rested'),
+  (32, 3, NULL, NULL, 'x', 'x');
 CREATE TABLE Immunization (iImmunizationID INTEGER, cName TEXT);
 INSERT INTO Immunization VALUES (1, 'MMR'), (2, 'Tetanus');
 CREATE TABLE StudentImmunization (iStudentImmunizationID INTEGER, iImmunizationRecID INTEGER, iStudentID INTEGER,
@@ -129,13 +130,15 @@ TEST_F(ExpEngineHealthTest, EachStepWritesTheCurrentIncludedStudentsOfTheSchool)
          "StudentMedTreat.qtb",
          {"MedHistStdRef", "MedHistKey", "MedHistDate", "MedHistTime", "MedHistTypeRef", "MedHistTypeCategory",
           "MedHistNote"},
-         {"1\tVST-30\t20231002\t1007\tHeadache\tTREAT\t", "6\tVST-31\t20231120\t1445\tFell in gym  Ice pack\tTREAT\tRested"}},
+         {"1\tVST-30\t20231002\t1007\tHeadache\tTREAT\t",
+          "6\tVST-31\t20231120\t1445\tFell in gym  Ice pack\tTREAT\tRested"}},
         // One line per dose.
         {&ExpEngine::ExportImmunizations,
          "StudentMedImmun.qtb",
          {"MedHistStdRef", "MedHistKey", "MedHistDate", "MedHistTypeRef", "MedHistTypeCategory", "MedHistNote"},
          {"1\tIMM40\t20190501\tMMR\tIMMUN\tAdmin By : Public Health Nurse",
-          "1\tIMM40\t20200501\tMMR\tIMMUN\tExempt : Religious", "1\tIMM40\t20210501\tMMR\tIMMUN\tAdmin By : J. Lee  Clinic"}},
+          "1\tIMM40\t20200501\tMMR\tIMMUN\tExempt : Religious",
+          "1\tIMM40\t20210501\tMMR\tIMMUN\tAdmin By : J. Lee  Clinic"}},
         // A disease id the value list lacks gives an empty type, never the id.
         {&ExpEngine::ExportStudentDiseases,
          "StudentMedHist.qtb",
@@ -196,7 +199,8 @@ TEST_F(ExpEngineHealthTest, WithoutTheMedicalMemoTheConditionsAreSkippedByName)
     WriteSqliteSource(std::string(kHealthSource) + "ALTER TABLE Student DROP COLUMN mMedical;");
     HealthEngine engine(folder_.Path());
     engine.ExportStudentConditions();
-    EXPECT_TRUE(engine.HasLog("4|Skipping Student Conditions because column mMedical does not exist in table student.|"))
+    EXPECT_TRUE(
+        engine.HasLog("4|Skipping Student Conditions because column mMedical does not exist in table student.|"))
         << engine.AllLogs();
     EXPECT_FALSE(Exists("StuMedCond.qtb"));
     EXPECT_TRUE(engine.LastHeader().empty());
