@@ -309,6 +309,28 @@ protected:
     // The shared form of the two user-defined field fillers.
     void LoadCustomFieldList(const char* title, const char* userTable, bool selectAlias, XVector* nameCache,
                              XVector* typeCache);
+    // How the user-defined fields of one kind are written: the data-file
+    // column is columnPrefix + field name, the custom field namePrefix + field
+    // name, titled titlePrefix + caption.
+    struct CustomFieldColumns {
+        const char* columnPrefix;
+        const char* namePrefix;
+        const char* titlePrefix;
+        const char* directive;
+    };
+    // One list column per user-defined field of the caches, in caption order,
+    // read from the table's column of the field's name (left out when the
+    // table lacks it); a field whose type has no formatter gets none.
+    void AddCustomFieldColumns(MavoExpCustomFieldList* list, ODBCTable* table, const XVector* nameCache,
+                               const XVector* typeCache, ValueGetter textGetter, const CustomFieldColumns& columns);
+    // The formatter of a user-defined field by the first letter of its type:
+    // textGetter for the text and number letters, the date and yes/no
+    // formatters for D and L; null for any other type.
+    static ValueGetter CustomFieldGetter(const XString& type, ValueGetter textGetter);
+    // The type the filler stored with the index-th field of the name cache.
+    // Fields that share a caption sit side by side in both caches in the
+    // order they were read, so each keeps its own type.
+    static XString CustomFieldType(const XVector& nameCache, const XVector& typeCache, int index);
 
     // ---- helpers of the calendar and section steps
 

@@ -31,8 +31,8 @@ bool IsNoSchoolDay(const XString& dayNumber)
     return dayNumber.Length() == 0 || dayNumber == kNonInstructionalDay || dayNumber == kHoliday;
 }
 
-// A memo as one line of a data file: a line break or TAB inside it would
-// split the record.
+// A composed text as one line of a data file: a line break or TAB in any of
+// its parts (a memo, a look-up name, a staff name) would split the record.
 XString OneLine(XString text)
 {
     text.ReplaceChar('\r', ' ').ReplaceChar('\n', ' ').ReplaceChar('\t', ' ');
@@ -151,13 +151,13 @@ XString ExpEngine::ConvAptLine()
 {
     if (Trimmed(ColumnText()).Length() == 0)
         return XString();
-    return XString("Apt: ") + HandleText(m_apartmentField);
+    return OneLine(XString("Apt: ") + HandleText(m_apartmentField));
 }
 
 XString ExpEngine::ConvStreetLine()
 {
     // The blank stays when either part is empty: the importer splits on it.
-    return Trimmed(HandleText(m_houseNumberField)) + " " + Trimmed(HandleText(m_streetField));
+    return OneLine(Trimmed(HandleText(m_houseNumberField)) + " " + Trimmed(HandleText(m_streetField)));
 }
 
 XString ExpEngine::ConvCounsellorRef()
@@ -227,19 +227,19 @@ XString ExpEngine::ConvMedicationNote()
     const XString method = LookupValue(kMedicationMethodType, ColumnText());
     if (method.Length() > 0)
         note += XString("Method : ") + method + "; ";
-    const XString dose = m_doseField ? OneLine(GetSingleLineString(m_doseField)) : XString();
+    const XString dose = m_doseField ? GetSingleLineString(m_doseField) : XString();
     if (dose.Length() > 0)
         note += XString("Dosage : ") + dose + " ";
-    const XString frequency = m_frequencyField ? OneLine(GetSingleLineString(m_frequencyField)) : XString();
+    const XString frequency = m_frequencyField ? GetSingleLineString(m_frequencyField) : XString();
     if (frequency.Length() > 0) {
         if (dose.Length() == 0)
             note += "Freq : ";
         note += frequency + "; ";
     }
-    const XString reason = m_medReasonField ? OneLine(GetSingleLineString(m_medReasonField)) : XString();
+    const XString reason = m_medReasonField ? GetSingleLineString(m_medReasonField) : XString();
     if (reason.Length() > 0)
         note += reason;
-    return note;
+    return OneLine(note);
 }
 
 XString ExpEngine::ConvMedAdminNote()
@@ -251,7 +251,7 @@ XString ExpEngine::ConvMedAdminNote()
     const XString staffId = HandleText(m_dispensedByField);
     const XString name = LookupStaffName(staffId);
     note += XString("Dispensed By : ") + (name.Length() > 0 ? name : staffId);
-    return note;
+    return OneLine(note);
 }
 
 XString ExpEngine::ConvImmunNote()
@@ -262,11 +262,10 @@ XString ExpEngine::ConvImmunNote()
     const XString reason = LookupValue(kExemptReasonType, HandleText(m_exemptReasonField));
     if (reason.Length() > 0)
         note += XString(": ") + reason;
-    const XString admin =
-        m_administeredByField ? OneLine(GetSingleLineString(m_administeredByField)) : XString();
+    const XString admin = m_administeredByField ? GetSingleLineString(m_administeredByField) : XString();
     if (admin.Length() > 0)
         note += XString("Admin By : ") + admin;
-    return note;
+    return OneLine(note);
 }
 
 // ---- key sets of the schedule steps

@@ -20,6 +20,13 @@
 --   user-defined fields of students and contacts, among them a caption with
 --   blanks, a lower-case alias, types the export does not know, and a field
 --   name that is no plain identifier;
+--   contacts shared by students of both schools, relationships in either of
+--   two columns, phones that need normalising or cannot be read, contact
+--   user-defined fields of every type letter and two with one caption;
+--   empty and NULL medical memos, medications with and without method, dose,
+--   frequency and reason, administrations and dose rows side by side, one by
+--   a staff id on no staff list, an exempted immunization, physicians on
+--   records of school 0 and a record without a physician;
 --   staff who are inactive, nameless, of school 0 or of another school;
 --   attendance codes that are empty or blank; private conduct records; class
 --   resources without a teacher; sub-classes.
@@ -249,7 +256,7 @@ SELECT i, printf('S%06d', i),
        CASE WHEN i % 19 = 0 THEN '' ELSE printf('%010d', (i * 104729) % 9999999999) END,
        CASE WHEN i % 40 = 9 THEN 1 ELSE 0 END,
        CASE WHEN i % 40 = 9 THEN 'Custody order on file.' || char(13, 10) || 'Release to mother only.' END,
-       CASE i % 15 WHEN 4 THEN 'Asthma: carries an inhaler' WHEN 5 THEN '' END,
+       CASE i % 15 WHEN 4 THEN 'Asthma: carries an inhaler' WHEN 5 THEN '' WHEN 8 THEN '' END,
        i,
        CASE WHEN school = 2 THEN 4 WHEN school = 0 THEN 1 WHEN i % 3 = 0 THEN 2 ELSE 1 END,
        1 + i % 13,
@@ -318,7 +325,10 @@ FROM ids, k WHERE i % 4 <> 3;
 
 -- Two contacts per student (one where i % 9 is 4), living at the student's
 -- address; every 25th student also has the first contact of the student
--- before, a sibling.
+-- before, a sibling, and every 50th student's first contact is also that of
+-- a student of the other school. Where i % 8 is 3 a student also has an
+-- emergency contact living elsewhere, whose phones need an extension and
+-- cannot be read as a phone number, and whose address has a line break.
 INSERT INTO Contact (iContactID, cLastName, cFirstName, iTitleID, cBusPhone, mCellPhone, mEmail, iLocationID)
 SELECT 2 * i - 1 + c, s.cLastName, (SELECT name FROM fn WHERE k = (i * 3 + 7 + c * 5) % 20),
        CASE c WHEN 0 THEN 11 ELSE 10 END,
@@ -329,21 +339,66 @@ SELECT 2 * i - 1 + c, s.cLastName, (SELECT name FROM fn WHERE k = (i * 3 + 7 + c
 FROM ids JOIN Student s ON s.iStudentID = ids.i,
      (SELECT 0 AS c UNION ALL SELECT 1) cc
 WHERE NOT (c = 1 AND i % 9 = 4);
+INSERT INTO Contact (iContactID, cLastName, cFirstName, iTitleID, cBusPhone, mCellPhone, mEmail, iLocationID)
+SELECT 2 * n + i, (SELECT name FROM ln WHERE k = (i * 11) % 30), (SELECT name FROM fn WHERE k = (i * 5) % 20),
+       CASE WHEN i % 3 = 0 THEN 13 ELSE 14 END,
+       printf('(555) 610-%04d ext 12', i), '555 12', '', n + i
+FROM ids, k WHERE i % 8 = 3;
 
-INSERT INTO ContactRelation (iContactRelationID, iStudentID, iContactID, iRelationID, iContactPriority,
-                             lLivesWithStudent)
-SELECT 3 * i - 2, i, 2 * i - 1, 15, 1, 1 FROM ids
+INSERT INTO ContactRelation (iContactRelationID, iStudentID, iContactID, iRelationID, iLV_RelationID,
+                             iContactPriority, lLivesWithStudent)
+SELECT 3 * i - 2, i, 2 * i - 1, 15, NULL, 1, 1 FROM ids
 UNION ALL
-SELECT 3 * i - 1, i, 2 * i, 16, 2, CASE WHEN i % 5 = 0 THEN 0 ELSE 1 END FROM ids WHERE i % 9 <> 4
+SELECT 3 * i - 1, i, 2 * i, 16, NULL, 2, CASE WHEN i % 5 = 0 THEN 0 ELSE 1 END FROM ids WHERE i % 9 <> 4
 UNION ALL
-SELECT 3 * i, i, 2 * (i - 1) - 1, 17, 3, 0 FROM ids WHERE i % 25 = 2;
+SELECT 3 * i, i, 2 * (i - 1) - 1, 17, NULL, 3, 0 FROM ids WHERE i % 25 = 2
+UNION ALL
+SELECT 3 * n + i, i, 2 * n + i, NULL, 18, 4, 0 FROM ids, k WHERE i % 8 = 3
+UNION ALL
+SELECT 4 * n + i, i + 9, 2 * i - 1, 15, 17, 1, 0 FROM ids, k WHERE i % 50 = 1 AND i + 9 <= n;
 
-INSERT INTO UserContact (iContactID, cEmployer, dLastContacted, lCustody)
+-- The emergency contacts' own addresses, after the students' ones.
+INSERT INTO Location (iLocationID, cApartment, cHouseNo, cStreet, iCityID, iRegionID, cPostalCode, iCountryID, cPhone)
+SELECT n + i, 'Unit ' || i || char(13, 10) || 'Rear door', NULL, 'Harbour Rd', 6, 9, printf('R3C %dT%d', i % 10, i % 7),
+       NULL, '555-0199'
+FROM ids, k WHERE i % 8 = 3;
+
+-- Contact user-defined fields of every type letter the export knows, two
+-- with one caption and their own types, a caption with a line break, a type
+-- it does not know and a field name that is no plain column name.
+INSERT INTO DataTypes (idatatypesid, cType) VALUES
+ (161, 'B'), (162, 'F'), (163, 'G'), (164, 'T'), (165, 'Y'), (166, 'I');
+
+INSERT INTO Fields (iFieldsID, cAlias, cFieldName, cCaption, idatatypesid) VALUES
+ (40, 'UserContact', 'cCustodyNote', 'Custody', 101),
+ (41, 'UserContact', 'nScore', 'Score', 161),
+ (42, 'UserContact', 'nRating', 'Rating', 162),
+ (43, 'UserContact', 'mPicture', 'Picture', 163),
+ (44, 'UserContact', 'iChildren', 'Children', 166),
+ (45, 'UserContact', 'mNotes', 'Emergency' || char(13, 10) || 'Plan', 105),
+ (46, 'UserContact', 'nIncome', 'Income', 104),
+ (47, 'UserContact', 'cCalled', 'Last Call', 164),
+ (48, 'UserContact', 'nDonation', 'Donation', 165),
+ (49, 'UserContact', 'cLegacy', 'Legacy', 108),
+ (50, 'UserContact', 'cEmployer FROM Contact --', 'Employer Again', 101);
+
+-- The first contact of every student has a row of user-defined fields; the
+-- emergency contacts have one with nothing in it.
+INSERT INTO UserContact (iContactID, cEmployer, dLastContacted, lCustody, cCustodyNote, nScore, nRating, mPicture,
+                         iChildren, mNotes, nIncome, cCalled, nDonation, cLegacy)
 SELECT 2 * i - 1,
        CASE WHEN i % 3 = 0 THEN NULL ELSE 'Employer ' || (1 + i % 12) END,
        date(today, (-(i % 120)) || ' days'),
-       CASE WHEN i % 7 = 0 THEN 1 ELSE 0 END
+       CASE WHEN i % 7 = 0 THEN 1 ELSE 0 END,
+       CASE WHEN i % 7 = 0 THEN 'Court order on file' END,
+       i * 0.25, (i % 5) + 0.5, 'photo' || i || '.jpg', i % 4,
+       CASE WHEN i % 4 = 1 THEN 'Call after 5pm' || char(13, 10) || 'Speaks French' ELSE '' END,
+       i * 1000 + 0.5,
+       date(today, (-(i % 30)) || ' days') || printf(' %02d:%02d:00', 8 + i % 9, (i * 7) % 60),
+       CASE WHEN i % 2 = 0 THEN 25 END,
+       'old' || i
 FROM ids, k;
+INSERT INTO UserContact (iContactID) SELECT 2 * n + i FROM ids, k WHERE i % 8 = 3;
 
 -- ---------------------------------------------------------------- health
 
@@ -354,6 +409,17 @@ INSERT INTO StudentMedication (iStudentMedicationID, iMedicationRecID, iStudentI
 SELECT i, i, i, 1 + i % 4, 26 + i % 3, '5mg', 'daily', CASE WHEN i % 2 = 0 THEN 'pain' END,
        date(ystart, '+10 days')
 FROM ids, k WHERE i % 15 = 4;
+-- More medications, their notes from every mix of method, dose, frequency
+-- and reason (a method the value list lacks; a reason on two lines).
+INSERT INTO StudentMedication (iStudentMedicationID, iMedicationRecID, iStudentID, iMedicationID,
+                               iMedicationMethodID, mDose, mFrequency, mReason, dStartDate)
+SELECT n + i, n + i, i, 1 + i % 4,
+       CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN 99 ELSE 26 END,
+       CASE i % 4 WHEN 2 THEN '5mg' WHEN 0 THEN '2 puffs' WHEN 1 THEN '' END,
+       CASE i % 4 WHEN 2 THEN 'daily' WHEN 3 THEN 'twice daily' WHEN 1 THEN '' END,
+       CASE i % 4 WHEN 0 THEN 'asthma' || char(13, 10) || 'attacks' WHEN 1 THEN '' ELSE 'pain' END,
+       date(ystart, '+' || (i % 30) || ' days')
+FROM ids, k WHERE i % 5 = 2;
 
 -- Staff id 9999 dispensed one dose and is on no staff list.
 INSERT INTO HealthMedicationDetail (iMedicationRecDetailID, iMedicationRecID, dDate, tTime, nQuantity, iDispensedByID)
@@ -361,11 +427,28 @@ SELECT 2 * i - 1 + c, i, date(ystart, (20 + 7 * c) || ' days'), '12:15:00',
        CASE WHEN c = 1 THEN NULL ELSE 1 END,
        CASE WHEN i % 45 = 4 THEN 9999 ELSE 1 + i % staff END
 FROM ids, k, (SELECT 0 AS c UNION ALL SELECT 1) cc WHERE i % 15 = 4;
+-- One administration of each further medication: by staff member 3, by 9999
+-- (on no staff list) or by nobody recorded.
+INSERT INTO HealthMedicationDetail (iMedicationRecDetailID, iMedicationRecID, dDate, tTime, nQuantity, iDispensedByID)
+SELECT 2 * n + i, n + i, date(ystart, (40 + i) || ' days'), '08:05:00',
+       CASE WHEN i % 4 = 0 THEN NULL ELSE i % 4 END,
+       CASE i % 4 WHEN 3 THEN 9999 WHEN 1 THEN NULL ELSE 3 END
+FROM ids, k WHERE i % 5 = 2;
+
+-- Three doses of every medication, given by staff members 3 and 5 and by
+-- 9999; they stay out of the export while the administrations above are there.
+INSERT INTO HealthMedicationDose (iMedicationDoseID, iStudentMedicationID, dDate, nQuantity, cDispensedByID)
+SELECT 3 * m.iStudentMedicationID - 2 + d, m.iStudentMedicationID, date(m.dStartDate, (7 * d) || ' days'), 1 + d,
+       CASE d WHEN 0 THEN '3' WHEN 1 THEN '5' ELSE '9999' END
+FROM StudentMedication m, (SELECT 0 AS d UNION ALL SELECT 1 UNION ALL SELECT 2) dd;
 
 INSERT INTO HealthVisit (iHealthVisitID, iStudentID, dDate, tTime, mReason, mResult)
 SELECT i, i, date(ystart, (30 + i % 60) || ' days'), printf('%02d:%02d:00', 9 + i % 6, (i * 7) % 60),
        'Headache', CASE WHEN i % 24 = 1 THEN NULL ELSE 'Rested, returned to class' END
 FROM ids, k WHERE i % 12 = 1;
+INSERT INTO HealthVisit (iHealthVisitID, iStudentID, dDate, tTime, mReason, mResult)
+SELECT n + i, i, date(ystart, (100 + i) || ' days'), '14:45:00', 'Fell in gym' || char(13, 10) || 'Ice pack', ''
+FROM ids, k WHERE i % 9 = 8;
 
 INSERT INTO Immunization (iImmunizationID, cName) VALUES (1, 'MMR'), (2, 'Hepatitis B'), (3, 'Tetanus');
 
@@ -379,6 +462,11 @@ SELECT 2 * i - 1 + c, i, date(today, (-(400 + 200 * c + i % 100)) || ' days'),
        CASE WHEN i % 25 = 15 AND c = 1 THEN 29 + i % 2 END,
        CASE WHEN c = 0 THEN 'Public Health Nurse' END
 FROM ids, k, (SELECT 0 AS c UNION ALL SELECT 1) cc WHERE i % 5 = 0;
+-- A third dose of the exempted immunizations, its nurse's name on two lines.
+INSERT INTO StudentImmunizationDate (iStudentImmunizationDateID, iStudentImmunizationID, dDate, lExempt,
+                                     iExemptReasonID, mAdministeredBy)
+SELECT 2 * n + i, i, date(today, (-(100 + i % 100)) || ' days'), 0, NULL, 'J. Lee' || char(13, 10) || 'Clinic'
+FROM ids, k WHERE i % 25 = 15;
 
 -- Physicians of every sixth student; a record of school 0 and one without a
 -- physician's name among them.
@@ -389,9 +477,16 @@ SELECT i, i, CASE WHEN i % 42 = 13 THEN 0 ELSE school END,
        (100 + i % 50) || ' Clinic Rd' || char(13, 10) || 'Northgate',
        printf('555.%03d.%04d', 700 + i % 100, (i * 17) % 10000)
 FROM ids WHERE i % 6 = 1;
+-- The students with a disease on record and no physician have a health
+-- record without one.
+INSERT INTO HealthDocumentation (iHealthDocumentationID, iStudentID, iSchoolID, cPhysician, cPhysicianAddress,
+                                 cPhysicianPhone)
+SELECT n + i, i, school, '', '', '' FROM ids, k WHERE i % 20 = 3 AND i % 6 <> 1;
 
 INSERT INTO HealthCondition (iHealthConditionID, iStudentID, dDate, ilv_ConditionID)
 SELECT i, i, date(today, (-(30 + i % 300)) || ' days'), 23 + i % 3 FROM ids, k WHERE i % 20 = 3;
+INSERT INTO HealthCondition (iHealthConditionID, iStudentID, dDate, ilv_ConditionID)
+SELECT n + i, i, date(today, (-(60 + i % 200)) || ' days'), 23 + (i / 6) % 3 FROM ids, k WHERE i % 6 = 1;
 
 -- ---------------------------------------------------------------- courses
 

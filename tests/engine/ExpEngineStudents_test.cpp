@@ -79,8 +79,6 @@ public:
     using ExpEngine::m_studentFieldNameCache;
     using ExpEngine::m_studentFieldTypeCache;
     using ExpEngine::m_valueLookupCache;
-    using QMXWriter::m_customFields;
-    using QMXWriter::m_headers;
 
     explicit StudentEngine(const std::string& folder)
     {
@@ -96,44 +94,7 @@ public:
         Store(m_countryCache, "1", "Canada");
     }
     static void Store(XVector& cache, const char* key, const char* value) { cache.Add(new XStringPair(key, value)); }
-
-    // The column names of the last table begun.
-    Strings LastHeader() const
-    {
-        Strings names;
-        const auto* header = static_cast<const MavoExpHeader*>(m_headers.At(m_headers.Count() - 1));
-        for (int i = 0; i < header->FieldCount(); ++i)
-            names.push_back(std::string(header->Field(i)->Name()));
-        return names;
-    }
-    bool HasCustomField(const MavoExpCustomFieldList& list, const char* name) const
-    {
-        for (int i = 0; i < list.Count(); ++i)
-            if (list.Field(i)->Name() == name)
-                return true;
-        return false;
-    }
 };
-
-// The lines of a data file, sorted (the steps set no order); every line must
-// end in CR LF.
-Strings RowsOf(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    Strings rows;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << path << ": a line without CR LF";
-            break;
-        }
-        rows.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 // The first field of every line.
 Strings KeysOf(const std::string& path)
@@ -398,7 +359,7 @@ CREATE TABLE Room (iRoomID INTEGER, iSchoolID INTEGER);
 
 TEST_F(ExpEngineStudentsTest, ARunWritesTheStudentFilesAndTheFilterLeavesOutTheOptionalSix)
 {
-    WriteSqliteSource(std::string(kStudentSource) + kRunSource);
+    WriteSqliteSource(std::string(kStudentSource) + kRunSource + kContactAndHealthTables);
     const char* always[] = {"Students.qtb", "StudentGradeLevel.qtb", "StudentTrack.qtb"};
     const char* optional[] = {"StudentLegal.qtb",    "StudentNotes.qtb",    "StudentLockers.qtb",
                               "StudentPhysAddr.qtb", "StudentHomeRoom.qtb", "StudentCustom.qtb"};

@@ -92,7 +92,7 @@ protected:
         now.date = Ymd(kTodayYear, kTodayMonth, kTodayDay);
         now.time.ms = 10 * 3600 * 1000;
         XClock::SetFixed(now);
-        WriteSqliteSource(kCalendarSource);
+        WriteSqliteSource(std::string(kCalendarSource) + kContactAndHealthTables);
     }
     void TearDown() override { XClock::UseSystem(); }
 

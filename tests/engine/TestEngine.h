@@ -17,6 +17,8 @@
 #include <sqlite3.h>
 
 #include "ExpEngine.h"
+#include "FileBytes.h"
+#include "MavoExpHeader.h"
 #include "OdbcTestEnvironment.h"
 
 class TestEngine : public ExpEngine
@@ -31,6 +33,7 @@ public:
     using ExpEngine::m_filterLunchFees;
     using ExpEngine::m_filterStaff;
     using ExpEngine::m_filterStudent;
+    using QMXWriter::m_customFields;
 
     std::vector<std::string> logs;     // "level|message|method"
     std::vector<std::string> messages; // "kind|key|text" of the host lines
@@ -68,6 +71,23 @@ public:
     }
     bool AnyLogContains(const std::string& text) const { return LogIndex(text) >= 0; }
 
+    // The column names of the last table begun.
+    std::vector<std::string> LastHeader() const
+    {
+        std::vector<std::string> names;
+        const auto* header = static_cast<const MavoExpHeader*>(m_headers.At(m_headers.Count() - 1));
+        for (int i = 0; i < header->FieldCount(); ++i)
+            names.push_back(std::string(header->Field(i)->Name()));
+        return names;
+    }
+    static bool HasCustomField(const MavoExpCustomFieldList& list, const char* name)
+    {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Field(i)->Name() == name)
+                return true;
+        return false;
+    }
+
     XString& School() { return m_schoolNumber; }
     XFileSpec& MasterFile() { return m_masterFile; }
     const XString& DataSource() const { return m_dataSource; }
@@ -76,6 +96,26 @@ public:
     const XDate& SchoolStart() const { return m_schoolStartDate; }
     const XDate& SchoolEnd() const { return m_schoolEndDate; }
 };
+
+// The lines of a data file, sorted (the steps set no order); every line must
+// end in CR LF.
+inline std::vector<std::string> RowsOf(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << path << ": a line without CR LF";
+            break;
+        }
+        rows.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 // Writes the SQLite file behind OdbcTestEnvironment::kSqliteDsn afresh.
 inline void WriteSqliteSource(const std::string& script)
@@ -91,3 +131,21 @@ inline void WriteSqliteSource(const std::string& script)
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << error;
 }
+
+// The tables the contact and health steps read, empty and with only the
+// columns those steps cannot do without: a run over a source made for the
+// other steps gets through them. Location is the student steps' table.
+inline constexpr char kContactAndHealthTables[] = R"sql(
+CREATE TABLE Contact (iContactID INTEGER, iLocationID INTEGER);
+CREATE TABLE ContactRelation (iStudentID INTEGER, iContactID INTEGER);
+CREATE TABLE HealthDocumentation (iStudentID INTEGER, iSchoolID INTEGER, cPhysician TEXT, cPhysicianAddress TEXT,
+  cPhysicianPhone TEXT);
+CREATE TABLE HealthCondition (iHealthConditionID INTEGER, iStudentID INTEGER, dDate DATE, ilv_ConditionID INTEGER);
+CREATE TABLE Medication (iMedicationID INTEGER, cName TEXT);
+CREATE TABLE StudentMedication (iStudentMedicationID INTEGER, iStudentID INTEGER, iMedicationID INTEGER,
+  dStartDate DATE);
+CREATE TABLE HealthVisit (iStudentID INTEGER);
+CREATE TABLE Immunization (iImmunizationID INTEGER);
+CREATE TABLE StudentImmunization (iStudentImmunizationID INTEGER, iStudentID INTEGER, iImmunizationID INTEGER);
+CREATE TABLE StudentImmunizationDate (iStudentImmunizationID INTEGER);
+)sql";

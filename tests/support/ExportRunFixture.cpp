@@ -21,6 +21,7 @@ const QString ExportRunFixture::FinishedFile = QStringLiteral("finished_bridge.t
 const QString ExportRunFixture::RunStateFile = QStringLiteral("SchoolConfig.xml");
 
 QTemporaryDir* ExportRunFixture::source_ = nullptr;
+bool ExportRunFixture::built_ = false;
 
 namespace {
 
@@ -59,6 +60,7 @@ bool ExportRunFixture::BuildSources(const QList<QPair<QString, QString>>& source
     delete source_;
     source_ = new QTemporaryDir();
     const QString school = source_->filePath(QStringLiteral("school.db"));
+    built_ = false;
     if (!source_->isValid() || !MakeSourceDatabase(school, students, today))
         return false;
     QList<QPair<QString, QString>> dataSources;
@@ -69,6 +71,7 @@ bool ExportRunFixture::BuildSources(const QList<QPair<QString, QString>>& source
         dataSources.append({dsn, path});
     }
     WriteSqliteDataSources(source_->path(), dataSources);
+    built_ = built;
     return built;
 }
 
@@ -91,6 +94,7 @@ QString ExportRunFixture::SourcePath(const QString& dsn)
 void ExportRunFixture::SetUp()
 {
     ASSERT_NE(source_, nullptr) << "BuildSources was not called";
+    ASSERT_TRUE(built_) << "a source database could not be built";
     ASSERT_TRUE(sandbox_.isValid());
     out_ = sandbox_.filePath(QStringLiteral("out"));
 }

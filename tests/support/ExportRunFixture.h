@@ -69,4 +69,7 @@ protected:
 
 private:
     static QTemporaryDir* source_;
+    // Whether the last BuildSources built every source; SetUp stops a test
+    // that would run on a missing one.
+    static bool built_;
 };
