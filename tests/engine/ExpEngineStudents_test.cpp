@@ -364,12 +364,13 @@ TEST_F(ExpEngineStudentsTest, TheStudentStepsRunInOrderAndSixOfThemUnlessFiltere
 
 // ---- a whole run
 
-// The calendar, the code tables and the staff the run reads besides the students.
+// The calendar, the code tables, the staff and the tables of the schedule,
+// marks and conduct the run reads besides the students.
 const char kRunSource[] = R"sql(
 CREATE TABLE Calendar (iTrackID INTEGER, iSchoolID INTEGER, dDate DATE);
 INSERT INTO Calendar VALUES (10, 12, '2023-09-05'), (10, 12, '2024-06-27');
-CREATE TABLE LookupValues (idatatypesid INTEGER, ilookupvaluesid INTEGER, cCode TEXT, cName TEXT);
-INSERT INTO LookupValues VALUES (28, 1, 'F', 'Female'), (28, 2, 'M', 'Male'), (40, 1, 'MR', 'Mr.');
+CREATE TABLE LookupValues (idatatypesid INTEGER, ilookupvaluesid INTEGER, cCode TEXT, cName TEXT, iSchoolID INTEGER);
+INSERT INTO LookupValues VALUES (28, 1, 'F', 'Female', 0), (28, 2, 'M', 'Male', 0), (40, 1, 'MR', 'Mr.', 0);
 CREATE TABLE Country (iCountryID INTEGER, cName TEXT);
 CREATE TABLE DataTypes (idatatypesid INTEGER, cType TEXT);
 INSERT INTO DataTypes VALUES (1, 'C(20)');
@@ -382,6 +383,15 @@ CREATE TABLE Staff (iStaffID INTEGER, cFirstName TEXT, cLastName TEXT, lInactive
 ALTER TABLE Track ADD COLUMN dStartDate DATE;
 ALTER TABLE Track ADD COLUMN dEndDate DATE;
 UPDATE Track SET dStartDate = '2023-09-01', dEndDate = '2024-06-30';
+CREATE TABLE Enrollment (iStudentID INTEGER, iClassID INTEGER);
+CREATE TABLE Class (iClassID INTEGER, imaster_classid INTEGER);
+CREATE TABLE Marks (iStudentID INTEGER, iClassID INTEGER, iMarksHistoryID INTEGER);
+CREATE TABLE MarksHistory (iMarksHistoryID INTEGER);
+CREATE TABLE DisciplineReasons (iDisciplineReasonsID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Discipline (iDisciplineID INTEGER, iStudentID INTEGER, lPrivate BIT);
+CREATE TABLE DisciplineOffence (iDisciplineID INTEGER);
+CREATE TABLE DisciplineAction (iDisciplineActionID INTEGER, iDisciplineID INTEGER);
+CREATE TABLE Suspensions (iSuspensionsID INTEGER, iStudentID INTEGER, lPrivate BIT);
 )sql";
 
 TEST_F(ExpEngineStudentsTest, ARunWritesTheStudentFilesAndTheFilterLeavesOutTheOptionalSix)

@@ -44,9 +44,9 @@ INSERT INTO Calendar VALUES
   (4, 12, '2024-09-02'), (4, 12, '2025-06-30'),
   (5, 0,  '2023-09-06'), (5, 0,  '2024-07-09'),
   (6, 99, '2023-01-02'), (6, 99, '2024-12-31');
--- What the look-up fillers and the student steps read; empty, so the run
--- writes the frame of an import with empty student files.
-CREATE TABLE Lookupvalues (idatatypesid INTEGER, ilookupvaluesid INTEGER, ccode TEXT, cname TEXT);
+-- What the look-up fillers and the export steps read; empty, so the run
+-- writes the frame of an import with empty data files.
+CREATE TABLE Lookupvalues (idatatypesid INTEGER, ilookupvaluesid INTEGER, ccode TEXT, cname TEXT, iSchoolID INTEGER);
 CREATE TABLE Country (icountryid INTEGER, cname TEXT);
 CREATE TABLE DataTypes (idatatypesid INTEGER, ctype TEXT);
 CREATE TABLE effortlegend (ieffortlegendid INTEGER, cname TEXT);
@@ -61,6 +61,15 @@ CREATE TABLE lockers (ilockersid INTEGER);
 CREATE TABLE lockersdetails (istudentid INTEGER, ilockersid INTEGER);
 CREATE TABLE Location (ilocationid INTEGER);
 CREATE TABLE Homeroom (iHomeRoomID INTEGER);
+CREATE TABLE Enrollment (iStudentID INTEGER, iClassID INTEGER);
+CREATE TABLE Class (iClassID INTEGER, imaster_classid INTEGER);
+CREATE TABLE Marks (iStudentID INTEGER, iClassID INTEGER, iMarksHistoryID INTEGER);
+CREATE TABLE MarksHistory (iMarksHistoryID INTEGER);
+CREATE TABLE DisciplineReasons (iDisciplineReasonsID INTEGER, iSchoolID INTEGER);
+CREATE TABLE Discipline (iDisciplineID INTEGER, iStudentID INTEGER, lPrivate BIT);
+CREATE TABLE DisciplineOffence (iDisciplineID INTEGER);
+CREATE TABLE DisciplineAction (iDisciplineActionID INTEGER, iDisciplineID INTEGER);
+CREATE TABLE Suspensions (iSuspensionsID INTEGER, iStudentID INTEGER, lPrivate BIT);
 )sql";
 
 XDate Ymd(int year, int month, int day)
