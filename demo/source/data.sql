@@ -20,7 +20,10 @@
 --   name that is no plain identifier;
 --   staff who are inactive, nameless, of school 0 or of another school;
 --   attendance codes that are empty or blank; private conduct records; class
---   resources without a teacher; sub-classes.
+--   resources without a teacher; sub-classes;
+--   enrollments that were dropped, ended yesterday, began before or end after
+--   the school year, have no class or a sub-class, with their marks; conduct
+--   records of other schools' students and of students not current.
 
 CREATE TEMP TABLE k AS
 SELECT n,

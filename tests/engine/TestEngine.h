@@ -8,16 +8,24 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QObject>
 #include <QString>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "DatabaseType.h"
 #include "ExpEngine.h"
+#include "FileBytes.h"
+#include "MavoExpHeader.h"
 #include "OdbcTestEnvironment.h"
+#include "TempFolder.h"
+#include "XClock.h"
+#include "XStringPair.h"
 
 class TestEngine : public ExpEngine
 {
@@ -68,6 +76,23 @@ public:
     }
     bool AnyLogContains(const std::string& text) const { return LogIndex(text) >= 0; }
 
+    // The column names of the last table begun.
+    std::vector<std::string> LastHeader() const
+    {
+        std::vector<std::string> names;
+        const auto* header = static_cast<const MavoExpHeader*>(m_headers.At(m_headers.Count() - 1));
+        for (int i = 0; i < header->FieldCount(); ++i)
+            names.push_back(std::string(header->Field(i)->Name()));
+        return names;
+    }
+    static bool HasCustomField(const MavoExpCustomFieldList& list, const char* name)
+    {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Field(i)->Name() == name)
+                return true;
+        return false;
+    }
+
     XString& School() { return m_schoolNumber; }
     XFileSpec& MasterFile() { return m_masterFile; }
     const XString& DataSource() const { return m_dataSource; }
@@ -76,6 +101,70 @@ public:
     const XDate& SchoolStart() const { return m_schoolStartDate; }
     const XDate& SchoolEnd() const { return m_schoolEndDate; }
 };
+
+// The engine that keeps the text of the last query a step ran; with
+// asSqlServer, in the form a SQL Server receives it when the type is 5 (with
+// its table hints, whatever engine serves the test's data source). With
+// sqlOnly the query is not sent and its table is written without rows.
+class SqlCaptureEngine : public TestEngine
+{
+public:
+    std::string lastSql;
+    bool sqlOnly = false;
+    bool asSqlServer = true;
+
+    // For school 12, writing into folder. Connected to the test's source
+    // unless a type is given: then no source is asked anything (every table
+    // and column counts as existing) and no query is sent.
+    explicit SqlCaptureEngine(const std::string& folder, int type = DbUnknown)
+    {
+        School() = "12";
+        SetQMXFolder(QString::fromStdString(folder));
+        if (type == DbUnknown) {
+            EXPECT_TRUE(DetectDatabaseType(OdbcTestEnvironment::kSqliteDsn, XFileSpec(), "reader", "pw"));
+            return;
+        }
+        SetDatabaseType(type);
+        m_accessFlags &= ~AccessCheckExistence;
+        sqlOnly = true;
+    }
+    static void Store(XVector& cache, const char* key, const char* value) { cache.Add(new XStringPair(key, value)); }
+
+    int ExecuteQueryCode() override
+    {
+        const XString connected = ConnectedDbms();
+        if (asSqlServer)
+            SetConnectedDbms("Microsoft SQL Server");
+        lastSql = std::string(BuildQuery());
+        SetConnectedDbms(connected);
+        return sqlOnly ? 1 : TestEngine::ExecuteQueryCode();
+    }
+    void Reconnect() override
+    {
+        if (!sqlOnly)
+            TestEngine::Reconnect();
+    }
+};
+
+// The lines of a data file, sorted (the steps set no order); every line must
+// end in CR LF.
+inline std::vector<std::string> SortedRows(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << path << ": a line without CR LF";
+            break;
+        }
+        rows.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 // Writes the SQLite file behind OdbcTestEnvironment::kSqliteDsn afresh.
 inline void WriteSqliteSource(const std::string& script)
@@ -91,3 +180,46 @@ inline void WriteSqliteSource(const std::string& script)
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << error;
 }
+
+// The fixture of the step tests: the private ODBC data source holding the
+// tables each test starts from, "today" fixed at 2024-03-15 09:00, and a
+// fresh folder the steps write into.
+class EngineStepTest : public ::testing::Test
+{
+protected:
+    explicit EngineStepTest(std::string source) : source_(std::move(source)) {}
+
+    static void SetUpTestSuite() { OdbcTestEnvironment::Instance(); }
+    void SetUp() override
+    {
+        XDateTime now;
+        now.date.SetYMD(2024, 3, 15);
+        now.time.ms = 9 * 3600 * 1000;
+        XClock::SetFixed(now);
+        WriteSqliteSource(source_);
+    }
+    void TearDown() override { XClock::UseSystem(); }
+
+    bool Exists(const char* file) const { return QDir(QString::fromStdString(folder_.Path())).exists(file); }
+    std::vector<std::string> Rows(const char* file) const { return SortedRows(folder_ / file); }
+
+    // A step, the file it writes, and the columns and rows it must write.
+    struct StepFile {
+        void (ExpEngine::*step)();
+        const char* file;
+        std::vector<std::string> header;
+        std::vector<std::string> rows;
+    };
+    void ExpectStepWrites(TestEngine& engine, const StepFile& expected)
+    {
+        (engine.*expected.step)();
+        EXPECT_EQ(engine.LastHeader(), expected.header) << expected.file;
+        EXPECT_EQ(Rows(expected.file), expected.rows) << expected.file << "\n" << engine.AllLogs();
+    }
+
+    TempFolder folder_{"vesk-steps"};
+
+private:
+    std::string source_;
+};
+
