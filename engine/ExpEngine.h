@@ -335,8 +335,8 @@ protected:
     // The conditions of the suspension steps: current students, not private,
     // the suspension's student, the school.
     void AddSuspensionConditions(ODBCTable* suspensions, ODBCTable* student);
-    // Keeps the records that are not private. The flag is required: a table
-    // without it would otherwise fail its query and its file be left empty.
+    // Keeps the records that are not private. The flag is checked like a
+    // required column: a table without it stops the run, naming the column.
     void AddNotPrivateCondition(ODBCTable* record);
 
     MavoExpCustomFieldList m_contactFieldList;

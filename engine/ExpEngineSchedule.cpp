@@ -13,8 +13,9 @@ namespace {
 
 // These steps compare lCurrent with this on every database type.
 constexpr char kPlainTrue[] = "1";
-// An enrollment or a class that is none: no class, or a class of its own.
-constexpr char kNone[] = "0";
+// No class, the master class of a class that is no sub-class, no history, and
+// the school whose rows every school shares.
+constexpr char kZero[] = "0";
 
 // Where the importer shows the custom fields of these files.
 constexpr char kGradeFieldDirective[] = "#customgradefield";
@@ -47,7 +48,7 @@ void ExpEngine::AddOnlySchoolCondition(ODBCTable* table)
     // The school's rows and the shared ones, without the parentheses that
     // would group them with conditions before.
     AddCondition("", OperandField(table, "iSchoolID"), "=", m_schoolNumber, 0);
-    AddCondition("OR", OperandField(table, "iSchoolID"), "=", kNone, 0);
+    AddCondition("OR", OperandField(table, "iSchoolID"), "=", kZero, 0);
 }
 
 void ExpEngine::AddOpenEndCondition(ODBCField* outDate, const char* op, const XDate& bound)
@@ -104,11 +105,11 @@ void ExpEngine::ExportStudentSchedule()
     ODBCField* enrollmentStudent = AddField(enrollment, "iStudentID", true);
     ODBCField* enrollmentCurrent = AddField(enrollment, "lCurrent", false);
     AddCondition("AND", enrollmentStudent, "=", m_studentIdField, 0);
-    AddCondition("AND", classField, "<>", kNone, 0);
+    AddCondition("AND", classField, "<>", kZero, 0);
     if (enrollmentCurrent)
         AddCondition("AND", enrollmentCurrent, "=", kPlainTrue, 0);
-    // The class filter narrows the schedule to this year's open enrollments;
-    // the other sources have no such filter.
+    // The class filter narrows the schedule to this year's open enrollments,
+    // on SQL Server only.
     if (m_filterClasses && GetDatabaseType() == DbMsSql) {
         if (inDate)
             AddCondition("AND", inDate, ">=", SQLDate(m_schoolStartDate, DbUnknown), 0);
@@ -116,7 +117,7 @@ void ExpEngine::ExportStudentSchedule()
             AddOpenEndCondition(outDate, ">=", Today());
     }
     AddCondition("AND", OperandField(section, "iClassId"), "=", classField, 0);
-    AddCondition("AND", OperandField(section, SourceName("imaster_classid", "iMasterClassID")), "=", kNone, 0);
+    AddCondition("AND", OperandField(section, SourceName("imaster_classid", "iMasterClassID")), "=", kZero, 0);
     AddSchoolCondition(student);
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
     EndTable();
@@ -197,7 +198,7 @@ void ExpEngine::ExportGradesHistory()
     ODBCField* enrollmentCurrent = AddField(enrollment, "lCurrent", false);
     if (enrollmentCurrent)
         AddCondition("AND", enrollmentCurrent, "=", kPlainTrue, 0);
-    AddCondition("AND", historyId, "<>", kNone, 0);
+    AddCondition("AND", historyId, "<>", kZero, 0);
     AddCondition("AND", historyId, "=", OperandField(history, "iMarksHistoryID"), 0);
     AddSchoolCondition(student);
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
