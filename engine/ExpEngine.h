@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "ColumnHandle.h"
@@ -346,6 +347,41 @@ protected:
     void StoreLatestDate(XVector* cache, const XString& id, const XDate& date);
     // The latest date stored under key (several pairs may share it); unset when none.
     XDate LatestCachedDate(XVector* cache, const XString& key);
+
+    // ---- helpers of the schedule, grades, staff and conduct steps
+
+    // A column of the marks files; with a custom name it is also a grade
+    // column the importer is told of. The handle, when given, is set to it.
+    struct GradeColumn {
+        const char* column;
+        const char* fileColumn;
+        ValueGetter getter;
+        const char* customName;
+        const char* customTitle;
+        const char* format;
+        ColumnHandle ExpEngine::*handle;
+    };
+    void AddGradeColumns(ODBCTable* table, std::initializer_list<GradeColumn> columns);
+    // The current students and the joins of marks to their students and enrollments.
+    void AddMarkConditions(ODBCTable* marks, ODBCTable* student, ODBCTable* enrollment);
+    // AND (outDate op bound OR outDate = 1900-01-01 OR outDate IS NULL).
+    void AddOpenEndCondition(ODBCField* outDate, const char* op, const XDate& bound);
+    // The school condition as a step's only condition: no parentheses.
+    void AddOnlySchoolCondition(ODBCTable* table);
+    // The look-up values of one data type as a list of conduct types.
+    void ExportConductValueTypes(const char* title, const char* fileName, const char* dataType,
+                                 const char* keyColumn, ValueGetter keyConverter, const char* nameColumn,
+                                 ValueGetter nameConverter);
+    // The conditions of the incident steps: current students, the incident's
+    // student, the detail row's incident (when there is one), not private, the school.
+    void AddIncidentConditions(ODBCTable* discipline, ODBCTable* student, ODBCTable* detail,
+                               ODBCField* incidentKey);
+    // The conditions of the suspension steps: current students, not private,
+    // the suspension's student, the school.
+    void AddSuspensionConditions(ODBCTable* suspensions, ODBCTable* student);
+    // Keeps the records that are not private. The flag is checked like a
+    // required column: a table without it stops the run, naming the column.
+    void AddNotPrivateCondition(ODBCTable* record);
 
     MavoExpCustomFieldList m_contactFieldList;
     MavoExpCustomFieldList m_studentFieldList;

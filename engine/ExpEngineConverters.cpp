@@ -3,6 +3,9 @@
 // column, the column handles and the look-up caches. None reads the source.
 #include "ExpEngine.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "ODBCField.h"
 
 namespace {
@@ -43,6 +46,18 @@ XString Trimmed(XString text)
 {
     text.Trim();
     return text;
+}
+
+bool IsFalseFlag(const XString& flag)
+{
+    if (flag.CompareNoCase("false") == 0)
+        return true;
+    // Whole text a number, read the same in every locale.
+    const char* text = flag;
+    const char* end = text + flag.Length();
+    double value = 1;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    return error == std::errc() && stop == end && value == 0;
 }
 
 }  // namespace
@@ -168,7 +183,10 @@ XString ExpEngine::ConvCounsellorRef()
 
 XString ExpEngine::ConvStaffActive()
 {
-    return HandleText(m_staffInactiveField).CompareNoCase("false") == 0 ? "T" : "F";
+    // Active means the inactive flag is false, in whichever form the driver
+    // gives it: a logical ("False") or a number (0). Anything else, an empty
+    // flag included, is not known to be false.
+    return IsFalseFlag(HandleText(m_staffInactiveField)) ? "T" : "F";
 }
 
 XString ExpEngine::ConvMarkPercent()

@@ -29,7 +29,10 @@
 --   records of school 0 and a record without a physician;
 --   staff who are inactive, nameless, of school 0 or of another school;
 --   attendance codes that are empty or blank; private conduct records; class
---   resources without a teacher; sub-classes.
+--   resources without a teacher; sub-classes;
+--   enrollments that were dropped, ended yesterday, began before or end after
+--   the school year, have no class or a sub-class, with their marks; conduct
+--   records of other schools' students and of students not current.
 
 CREATE TEMP TABLE k AS
 SELECT n,
@@ -589,6 +592,38 @@ SELECT id, student, class, 1, CHAR(65 + (id * 3) % 5),
        CASE WHEN j = 0 THEN id ELSE 0 END
 FROM enrol WHERE j < 3;
 
+-- Enrollments around the school's dates, each with a mark: every twentieth
+-- student (the first) also took a class from a week before the school year,
+-- one that ended yesterday and one that ends after the school year; the
+-- second has an enrollment without a class and one in a sub-class. The
+-- dropped class of every sixth student has a mark and its history too.
+CREATE TEMP TABLE enrol_more AS
+SELECT 5 * n + 10 * (i - 1) + j - 4 AS id, i AS student, j,
+       1 + ((i * 7 + j * 13) % (2 * courses)) AS class,
+       CASE WHEN j = 5 THEN date(ystart, '-7 days') ELSE ystart END AS din,
+       CASE j WHEN 6 THEN date(today, '-1 day') WHEN 7 THEN date(yend, '+10 days') END AS dout
+FROM ids, k, (SELECT 5 AS j UNION ALL SELECT 6 UNION ALL SELECT 7) jj
+WHERE i % 20 = 1
+UNION ALL
+SELECT 5 * n + 10 * (i - 1) + j - 4, i, j, CASE j WHEN 8 THEN 0 ELSE 2 * courses + 1 END, ystart, NULL
+FROM ids, k, (SELECT 8 AS j UNION ALL SELECT 9) jj
+WHERE i % 20 = 2;
+
+INSERT INTO Enrollment (iEnrollmentID, iStudentID, iClassID, dInDate, dOutDate, lCurrent)
+SELECT id, student, class, din, dout, 1 FROM enrol_more;
+
+INSERT INTO MarksHistory (iMarksHistoryID, cTerm, cAlphaMark, nFinalMark, nExamMark, nAbsences, nLates)
+SELECT id, 'T2', 'C', 66.5, 70, 2.5, 1 FROM enrol_more WHERE j = 6
+UNION ALL
+SELECT id, 'T1', 'F', 40, 35, 9, 4 FROM enrol WHERE j = 4 AND student % 6 = 0;
+
+INSERT INTO Marks (iMarksID, iStudentID, iClassID, iReportPeriodID, cMark, nMark, iMarkEffortID, cExamMark, nExamMark,
+                   iExamEffortID, cFinalMark, nFinalMark, iFinalEffortID, iMarksHistoryID)
+SELECT id, student, class, 2, 'B', 77.5, 2, NULL, NULL, NULL, 'B', 78, 2, CASE WHEN j = 6 THEN id ELSE 0 END
+FROM enrol_more WHERE j < 8
+UNION ALL
+SELECT id, student, class, 1, 'F', 40, 4, 'F', 35, 4, 'F', 40, 4, id FROM enrol WHERE j = 4 AND student % 6 = 0;
+
 -- ---------------------------------------------------------------- conduct
 
 INSERT INTO DisciplineReasons (iDisciplineReasonsID, cName, iSchoolID) VALUES
@@ -616,6 +651,31 @@ SELECT i, i, date(today, (-(10 + i % 60)) || ' days'), 'Suspended for ' || (1 + 
        CASE WHEN i % 99 = 8 THEN NULL ELSE date(today, (-(7 + i % 60)) || ' days') END,
        'Returned after meeting', i % 2, 45 + i % 2
 FROM ids, k WHERE i % 33 IN (8, 9);
+
+-- A second offence and a second action of every sixteenth incident; an
+-- incident of a student of the other school. Suspensions of a student who is
+-- not current and of one of the other school, and a permanent one in school.
+INSERT INTO Discipline (iDisciplineID, iStudentID, dDisciplineDate, mDisciplineComment, iHandleID, dActionDate,
+                        mActionComment, iDemeritsSubtracted, lPrivate)
+SELECT n + i, i, date(today, '-2 days'), 'Broke a window', 1, date(today, '-1 days'), 'Paid for the window', 3, 0
+FROM ids, k WHERE i % 20 = 10;
+
+INSERT INTO DisciplineOffence (iDisciplineOffenceID, iDisciplineID, iDisciplineReasonID)
+SELECT n + i, n + i, 3 FROM ids, k WHERE i % 20 = 10
+UNION ALL
+SELECT 2 * n + i, i, 2 + i % 3 FROM ids, k WHERE i % 16 = 1;
+
+INSERT INTO DisciplineAction (iDisciplineActionID, iDisciplineID, iActionID)
+SELECT n + i, n + i, 39 FROM ids, k WHERE i % 20 = 10
+UNION ALL
+SELECT 2 * n + i, i, 42 FROM ids, k WHERE i % 16 = 1;
+
+INSERT INTO Suspensions (iSuspensionsID, iStudentID, dSuspendDate, mSuspendComment, iSuspendCodeID, iLevel,
+                         lPermenent, cHandledBy, lPrivate, dResolutionDate, mResolutionComment, lInOut,
+                         iResolutionCodeID)
+SELECT n + i, i, date(today, '-30 days'), 'Repeated fighting', 44, 3, CASE WHEN i % 20 = 13 THEN 1 ELSE 0 END,
+       'Vice-principal', 0, date(today, '-20 days'), 'Moved to another school', 1, 46
+FROM ids, k WHERE i % 20 IN (5, 10, 13);
 
 -- ---------------------------------------------------------------- attendance
 

@@ -113,7 +113,7 @@ protected:
     void TearDown() override { XClock::UseSystem(); }
 
     bool Exists(const char* file) const { return QDir(QString::fromStdString(folder_.Path())).exists(file); }
-    Strings Rows(const char* file) const { return RowsOf(folder_ / file); }
+    Strings Rows(const char* file) const { return SortedRows(folder_ / file); }
 
     TempFolder folder_{"vesk-contacts"};
 };

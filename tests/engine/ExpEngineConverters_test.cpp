@@ -275,8 +275,11 @@ TEST(ExpEngineConvertersTest, MarksCounsellorsAndStaffActive)
         engine.Set(counsellor, text);
         EXPECT_EQ(std::string(engine.ConvCounsellorRef()), expected) << text;
     }
+    // The inactive flag by its truth value, as a logical or as a number.
     const std::pair<const char*, const char*> staff[] = {
-        {"false", "T"}, {"False", "T"}, {"FALSE", "T"}, {"true", "F"}, {"0", "F"}, {"", "F"},
+        {"false", "T"}, {"False", "T"}, {"FALSE", "T"}, {"0", "T"},   {"0.00", "T"},
+        {"true", "F"},  {"True", "F"},  {"1", "F"},     {"-1", "F"},  {"2", "F"},
+        {"0.5", "F"},   {"", "F"},      {"0x", "F"},    {"no", "F"},  {"F", "F"},
     };
     for (const auto& [text, expected] : staff) {
         engine.Set(inactive, text);

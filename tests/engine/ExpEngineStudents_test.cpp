@@ -19,7 +19,6 @@
 #include "ParamKeys.h"
 #include "TempFolder.h"
 #include "TestEngine.h"
-#include "XClock.h"
 #include "XStringPair.h"
 
 namespace {
@@ -100,39 +99,20 @@ public:
 Strings KeysOf(const std::string& path)
 {
     Strings keys;
-    for (const std::string& row : RowsOf(path))
+    for (const std::string& row : SortedRows(path))
         keys.push_back(row.substr(0, row.find('\t')));
     return keys;
 }
 
-class ExpEngineStudentsTest : public ::testing::Test
+class ExpEngineStudentsTest : public EngineStepTest
 {
 protected:
-    static void SetUpTestSuite() { OdbcTestEnvironment::Instance(); }
-    void SetUp() override
-    {
-        XDateTime now;
-        now.date.SetYMD(2024, 3, 15);
-        now.time.ms = 9 * 3600 * 1000;
-        XClock::SetFixed(now);
-        WriteSqliteSource(kStudentSource);
-    }
-    void TearDown() override { XClock::UseSystem(); }
-
-    bool Exists(const char* file) const { return QDir(QString::fromStdString(folder_.Path())).exists(file); }
-    Strings Rows(const char* file) const { return RowsOf(folder_ / file); }
-
-    TempFolder folder_{"vesk-students"};
+    ExpEngineStudentsTest() : EngineStepTest(kStudentSource) {}
 };
 
 TEST_F(ExpEngineStudentsTest, EachStepWritesTheCurrentIncludedStudentsOfTheSchool)
 {
-    const struct {
-        void (ExpEngine::*step)();
-        const char* file;
-        Strings header;
-        Strings rows;
-    } cases[] = {
+    const StepFile cases[] = {
         {&ExpEngine::ExportStudents,
          "Students.qtb",
          {"StdKey", "StdNum", "StdStateId", "StdLastName", "StdFirstName", "StdMiddleName", "StdActive", "StdSex",
@@ -162,11 +142,9 @@ TEST_F(ExpEngineStudentsTest, EachStepWritesTheCurrentIncludedStudentsOfTheSchoo
         {&ExpEngine::ExportStudentHomeroom, "StudentHomeRoom.qtb", {"StdKey", "StdHRRoomNum", "StdHRTchRef"},
          {"1\t204\t77", "2\t105\t78"}},
     };
-    for (const auto& c : cases) {
+    for (const StepFile& c : cases) {
         StudentEngine engine(folder_.Path());
-        (engine.*c.step)();
-        EXPECT_EQ(engine.LastHeader(), c.header) << c.file;
-        EXPECT_EQ(Rows(c.file), c.rows) << c.file << "\n" << engine.AllLogs();
+        ExpectStepWrites(engine, c);
     }
 }
 
@@ -325,13 +303,13 @@ TEST_F(ExpEngineStudentsTest, TheStudentStepsRunInOrderAndSixOfThemUnlessFiltere
 
 // ---- a whole run
 
-// The calendar, the code tables, the staff and the school structure the run
-// reads besides the students.
+// The calendar, the code tables and the staff the run reads besides the
+// students; the other steps' tables come empty from TestEngine.h.
 const char kRunSource[] = R"sql(
 CREATE TABLE Calendar (iTrackID INTEGER, iSchoolID INTEGER, dDate DATE);
 INSERT INTO Calendar VALUES (10, 12, '2023-09-05'), (10, 12, '2024-06-27');
-CREATE TABLE LookupValues (idatatypesid INTEGER, ilookupvaluesid INTEGER, cCode TEXT, cName TEXT);
-INSERT INTO LookupValues VALUES (28, 1, 'F', 'Female'), (28, 2, 'M', 'Male'), (40, 1, 'MR', 'Mr.');
+CREATE TABLE LookupValues (idatatypesid INTEGER, ilookupvaluesid INTEGER, cCode TEXT, cName TEXT, iSchoolID INTEGER);
+INSERT INTO LookupValues VALUES (28, 1, 'F', 'Female', 0), (28, 2, 'M', 'Male', 0), (40, 1, 'MR', 'Mr.', 0);
 CREATE TABLE Country (iCountryID INTEGER, cName TEXT);
 CREATE TABLE DataTypes (idatatypesid INTEGER, cType TEXT);
 INSERT INTO DataTypes VALUES (1, 'C(20)');
@@ -344,22 +322,11 @@ CREATE TABLE Staff (iStaffID INTEGER, cFirstName TEXT, cLastName TEXT, lInactive
 ALTER TABLE Track ADD COLUMN dStartDate DATE;
 ALTER TABLE Track ADD COLUMN dEndDate DATE;
 UPDATE Track SET dStartDate = '2023-09-01', dEndDate = '2024-06-30';
--- The calendar and section steps read these.
-CREATE TABLE Term (iTermID INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE ReportPeriod (iReportPeriodID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Days (iDayNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Blocks (iBlockNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Course (iCourseID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Class (iClassID INTEGER, iCourseID INTEGER, imaster_classid INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE ClassResource (iClassResourceID INTEGER, iClassID INTEGER, iStaffID INTEGER, iRoomID INTEGER,
-  iSchoolID INTEGER);
-CREATE TABLE ClassSchedule (iClassResourceID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Room (iRoomID INTEGER, iSchoolID INTEGER);
 )sql";
 
 TEST_F(ExpEngineStudentsTest, ARunWritesTheStudentFilesAndTheFilterLeavesOutTheOptionalSix)
 {
-    WriteSqliteSource(std::string(kStudentSource) + kRunSource + kContactAndHealthTables);
+    WriteSqliteSource(std::string(kStudentSource) + kRunSource + kStructureAndScheduleTables + kContactAndHealthTables);
     const char* always[] = {"Students.qtb", "StudentGradeLevel.qtb", "StudentTrack.qtb"};
     const char* optional[] = {"StudentLegal.qtb",    "StudentNotes.qtb",    "StudentLockers.qtb",
                               "StudentPhysAddr.qtb", "StudentHomeRoom.qtb", "StudentCustom.qtb"};

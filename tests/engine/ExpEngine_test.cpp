@@ -44,9 +44,9 @@ INSERT INTO Calendar VALUES
   (4, 12, '2024-09-02'), (4, 12, '2025-06-30'),
   (5, 0,  '2023-09-06'), (5, 0,  '2024-07-09'),
   (6, 99, '2023-01-02'), (6, 99, '2024-12-31');
--- What the look-up fillers and the student steps read; empty, so the run
--- writes the frame of an import with empty student files.
-CREATE TABLE Lookupvalues (idatatypesid INTEGER, ilookupvaluesid INTEGER, ccode TEXT, cname TEXT);
+-- What the look-up fillers and the export steps read; empty, so the run
+-- writes the frame of an import with empty data files.
+CREATE TABLE Lookupvalues (idatatypesid INTEGER, ilookupvaluesid INTEGER, ccode TEXT, cname TEXT, iSchoolID INTEGER);
 CREATE TABLE Country (icountryid INTEGER, cname TEXT);
 CREATE TABLE DataTypes (idatatypesid INTEGER, ctype TEXT);
 CREATE TABLE effortlegend (ieffortlegendid INTEGER, cname TEXT);
@@ -61,17 +61,6 @@ CREATE TABLE lockers (ilockersid INTEGER);
 CREATE TABLE lockersdetails (istudentid INTEGER, ilockersid INTEGER);
 CREATE TABLE Location (ilocationid INTEGER);
 CREATE TABLE Homeroom (iHomeRoomID INTEGER);
--- The calendar and section steps read these.
-CREATE TABLE Term (iTermID INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE ReportPeriod (iReportPeriodID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Days (iDayNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Blocks (iBlockNumber INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Course (iCourseID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Class (iClassID INTEGER, iCourseID INTEGER, imaster_classid INTEGER, iTrackID INTEGER, iSchoolID INTEGER);
-CREATE TABLE ClassResource (iClassResourceID INTEGER, iClassID INTEGER, iStaffID INTEGER, iRoomID INTEGER,
-  iSchoolID INTEGER);
-CREATE TABLE ClassSchedule (iClassResourceID INTEGER, iTermID INTEGER, iSchoolID INTEGER);
-CREATE TABLE Room (iRoomID INTEGER, iSchoolID INTEGER);
 )sql";
 
 XDate Ymd(int year, int month, int day)
@@ -92,7 +81,7 @@ protected:
         now.date = Ymd(kTodayYear, kTodayMonth, kTodayDay);
         now.time.ms = 10 * 3600 * 1000;
         XClock::SetFixed(now);
-        WriteSqliteSource(std::string(kCalendarSource) + kContactAndHealthTables);
+        WriteSqliteSource(std::string(kCalendarSource) + kStructureAndScheduleTables + kContactAndHealthTables);
     }
     void TearDown() override { XClock::UseSystem(); }
 

@@ -43,7 +43,10 @@ bool RunSql(const QString& path, const QString& sql)
 
 QStringList ExportRunFixture::Rows(const QString& path)
 {
-    QStringList rows = readAll(path).split(QStringLiteral("\r\n"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList rows = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
     if (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();
     return rows;

@@ -30,7 +30,9 @@ public:
     static const QString FinishedFile;
     static const QString RunStateFile;
 
-    // The rows of a file, CR LF taken off; none when it is missing.
+    // The rows of a file, CR LF taken off; none when it is missing. The
+    // import files are Windows-1252, read here as Latin-1, which agrees with
+    // it outside 0x80-0x9F.
     static QStringList Rows(const QString& path);
     // The fields of a row.
     static QStringList Fields(const QString& row);
