@@ -295,15 +295,16 @@ TEST_F(ExportRunContacts, EveryContactAndHealthFileHoldsTheRowsTheSchoolMustGive
     EXPECT_TRUE(log.contains(QStringLiteral("Phone number: 555 12, cannot parse into right format.")));
 }
 
-// With the three filters (and the student one, whose demographics would
-// define the Email field too) only the contacts themselves remain, without
-// their e-mail.
+// With the three filters (and the student and staff ones, whose
+// demographics would define the Email field too) only the contacts
+// themselves remain, without their e-mail.
 TEST_F(ExportRunContacts, TheFiltersLeaveOutTheExtraContactFilesAndEveryHealthFile)
 {
     const ChildProcess::Result r =
         Run(SchoolDsn, Clock,
             {QStringLiteral("--filtercontact=true"), QStringLiteral("--filterhealthcond=true"),
-             QStringLiteral("--filterhealthhist=true"), QStringLiteral("--filterstudent=true")});
+             QStringLiteral("--filterhealthhist=true"), QStringLiteral("--filterstudent=true"),
+             QStringLiteral("--filterstaff=true")});
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
 
     const ExpectedFile contacts = ExpectedFiles().first();
@@ -363,8 +364,9 @@ TEST_F(ExportRunContacts, ASourceWithoutTheOptionalPartsSkipsThemAndGoesOn)
 
     // The other files are as in a full source.
     for (const ExpectedFile& file : ExpectedFiles()) {
-        if (file.name == QStringLiteral("StudentCon.qtb") || file.name == QStringLiteral("StudentMedHist.qtb"))
+        if (file.name == QStringLiteral("StudentCon.qtb") || file.name == QStringLiteral("StudentMedHist.qtb")) {
             EXPECT_EQ(Lines(file.name), Sorted(file.lines)) << file.name.toStdString();
+        }
     }
 }
 
