@@ -10,6 +10,7 @@
 #include "ParamKeys.h"
 #include "SharedConstants.h"
 #include "StatusFiles.h"
+#include "SystemText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -37,6 +38,7 @@ const QString HostDataFolder = QStringLiteral("Quorvandel");
 const QString ProcessMethod = QStringLiteral("MavoConfig::processCommandLine");
 const QString DefaultsMethod = QStringLiteral("MavoConfig::commandDefaults");
 const QString AppDataMethod = QStringLiteral("MavoConfig::AppDataPath");
+const QString PathErrorKey = QStringLiteral("Path Error");
 // Characters a log file base name may keep; every other one becomes '_'.
 const QString BaseNameForbidden = QStringLiteral(
     "[^A-Z,a-z,0-9,\\^,\\&,\\',\\@,\\{,\\},\\[,\\],\\,,\\$,\\=,\\!,\\-,\\#,\\(,\\),\\%,\\.,\\+,\\~,\\_]");
@@ -195,6 +197,19 @@ QString MavoConfig::usageText(const QString& programName) const
     return text;
 }
 
+// Qt's file classes, and so the log and the export's folder, would each spell
+// such a value as another name.
+QString MavoConfig::inexactPathKey() const
+{
+    for (const QString& key : optionKeys_) {
+        const ParamItem* item = paramItem(key);
+        if (item && (item->type == ParamType::Folder || item->type == ParamType::File)
+            && !isExactText(paramValue(key)))
+            return key;
+    }
+    return QString();
+}
+
 void MavoConfig::decodePasswordOptions()
 {
     for (const QString& key : optionKeys_) {
@@ -227,7 +242,7 @@ int MavoConfig::processCommandLine(int argc, char** argv)
     LogManager::instance(appShortName_);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromUtf8(argv[i]));
+        arguments.append(fromSystemText(argv[i]));
     if (argc > 0)
         paramValues_[Key::Apppath] = QString::fromLocal8Bit(argv[0]);
 
@@ -277,11 +292,23 @@ int MavoConfig::processCommandLine(int argc, char** argv)
         return finish(required, QString(), QString());
     }
 
+    QString message;
     QString outputFolder = paramValue(Key::Path);
     setLogStyle(logManager_, paramValue(Key::Log));
+
+    const QString inexact = inexactPathKey();
+    if (!inexact.isEmpty()) {
+        message = QStringLiteral("The value of --") + inexact
+                  + QStringLiteral(" is not valid UTF-8; it cannot be used as a path.");
+        emit writeLog(LogError, message, ProcessMethod);
+        emit writeError(PathErrorKey, message);
+        startEndProgress();
+        // The configuration file "defaults" reads is no folder for the
+        // status files.
+        return finish(1, command == Key::Defaults.name() ? QString() : outputFolder, message);
+    }
     const int mode = runMode();
 
-    QString message;
     if (command == Key::Params.name()) {
         const int code = validating ? validateParams(variant, message) : commandParams(message);
         if (code == 1)

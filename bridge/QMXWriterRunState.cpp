@@ -152,7 +152,7 @@ void QMXWriter::Start()
     } else {
         Log(LogInformational, "Bridge Configuration Did Not Change.", none);
     }
-    Log(LogInformational, XString("Import Folder: ") + m_importFolder.Path(), none);
+    Log(LogInformational, XString("Import Folder: ") + m_importFolder.DisplayPath(), none);
 }
 
 void QMXWriter::End()
