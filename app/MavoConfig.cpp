@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 #include <map>
@@ -39,9 +40,27 @@ const QString ProcessMethod = QStringLiteral("MavoConfig::processCommandLine");
 const QString DefaultsMethod = QStringLiteral("MavoConfig::commandDefaults");
 const QString AppDataMethod = QStringLiteral("MavoConfig::AppDataPath");
 const QString PathErrorKey = QStringLiteral("Path Error");
+// The host writes its configuration file a few levels deep.
+constexpr int HostConfigDepthLimit = 256;
 // Characters a log file base name may keep; every other one becomes '_'.
 const QString BaseNameForbidden = QStringLiteral(
     "[^A-Z,a-z,0-9,\\^,\\&,\\',\\@,\\{,\\},\\[,\\],\\,,\\$,\\=,\\!,\\-,\\#,\\(,\\),\\%,\\.,\\+,\\~,\\_]");
+
+// True as soon as an element lies deeper than limit; false for a file that
+// is not well formed before that (the document reader reports it).
+bool nestedDeeperThan(QIODevice& device, int limit)
+{
+    QXmlStreamReader reader(&device);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > limit)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -503,6 +522,20 @@ int MavoConfig::commandDefaults()
         emit writeProgress(MessageTag::EndProgress);
         return 1;
     }
+
+    // The document reader's time grows with the square of the nesting depth:
+    // a file nested far deeper than the host ever writes would keep it busy
+    // for minutes. The stream reader tells the depth in one linear pass.
+    if (nestedDeeperThan(file, HostConfigDepthLimit)) {
+        emit writeLog(LogError,
+                      QStringLiteral("The file nests elements deeper than %1 levels; it is not a "
+                                     "KQConfig.xml file.")
+                          .arg(HostConfigDepthLimit),
+                      DefaultsMethod);
+        startEndProgress();
+        return 1;
+    }
+    file.seek(0);
 
     // A broken host file is reported at error level, so the reason reaches
     // the host's console log and not only a log file that "defaults" never
