@@ -37,17 +37,6 @@ QTextStream& consoleStream()
     return stream;
 }
 
-// The log file path must stay Latin-1: anything beyond becomes '?'.
-QString toLatin1Path(const QString& path)
-{
-    QString result = path;
-    for (QChar& c : result) {
-        if (c.unicode() > 0xFF)
-            c = QLatin1Char('?');
-    }
-    return result;
-}
-
 } // namespace
 
 LogManager* LogManager::instance(const QString& appName, const QString& baseName,
@@ -189,7 +178,9 @@ bool LogManager::setupLogFile()
     }
     const QString fileName = baseName_ + QLatin1Char('-')
                              + QDate::currentDate().toString(Common::DatePattern) + LogSuffix;
-    const QString path = toLatin1Path(folder_->path() + QLatin1Char('/') + fileName);
+    // The folder as it was given: a name cut down to Latin-1 would put the log
+    // beside another school's.
+    const QString path = folder_->path() + QLatin1Char('/') + fileName;
 
     file_ = std::make_unique<QFile>(path);
     // No text translation: every file line ends in exactly CR LF.
@@ -261,7 +252,12 @@ bool LogManager::copyLogFile(const QString& destination)
 {
     if (file_->fileName().isEmpty())
         return false;
-    return file_->copy(destination);
+    // Copying closes the file; what is logged afterwards (the status files)
+    // is appended to it again.
+    const bool copied = file_->copy(destination);
+    if (!file_->isOpen())
+        file_->open(QIODevice::WriteOnly | QIODevice::Append);
+    return copied;
 }
 
 QString LogManager::operatingSystemName()

@@ -10,6 +10,7 @@
 #include "ParamKeys.h"
 #include "SharedConstants.h"
 #include "StatusFiles.h"
+#include "SystemText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 #include <map>
@@ -37,9 +39,28 @@ const QString HostDataFolder = QStringLiteral("Quorvandel");
 const QString ProcessMethod = QStringLiteral("MavoConfig::processCommandLine");
 const QString DefaultsMethod = QStringLiteral("MavoConfig::commandDefaults");
 const QString AppDataMethod = QStringLiteral("MavoConfig::AppDataPath");
+const QString PathErrorKey = QStringLiteral("Path Error");
+// The host writes its configuration file a few levels deep.
+constexpr int HostConfigDepthLimit = 256;
 // Characters a log file base name may keep; every other one becomes '_'.
 const QString BaseNameForbidden = QStringLiteral(
     "[^A-Z,a-z,0-9,\\^,\\&,\\',\\@,\\{,\\},\\[,\\],\\,,\\$,\\=,\\!,\\-,\\#,\\(,\\),\\%,\\.,\\+,\\~,\\_]");
+
+// True as soon as an element lies deeper than limit; false for a file that
+// is not well formed before that (the document reader reports it).
+bool nestedDeeperThan(QIODevice& device, int limit)
+{
+    QXmlStreamReader reader(&device);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > limit)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -195,6 +216,19 @@ QString MavoConfig::usageText(const QString& programName) const
     return text;
 }
 
+// Qt's file classes, and so the log and the export's folder, would each spell
+// such a value as another name.
+QString MavoConfig::inexactPathKey() const
+{
+    for (const QString& key : optionKeys_) {
+        const ParamItem* item = paramItem(key);
+        if (item && (item->type == ParamType::Folder || item->type == ParamType::File)
+            && !isExactText(paramValue(key)))
+            return key;
+    }
+    return QString();
+}
+
 void MavoConfig::decodePasswordOptions()
 {
     for (const QString& key : optionKeys_) {
@@ -227,7 +261,7 @@ int MavoConfig::processCommandLine(int argc, char** argv)
     LogManager::instance(appShortName_);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromUtf8(argv[i]));
+        arguments.append(fromSystemText(argv[i]));
     if (argc > 0)
         paramValues_[Key::Apppath] = QString::fromLocal8Bit(argv[0]);
 
@@ -277,11 +311,23 @@ int MavoConfig::processCommandLine(int argc, char** argv)
         return finish(required, QString(), QString());
     }
 
+    QString message;
     QString outputFolder = paramValue(Key::Path);
     setLogStyle(logManager_, paramValue(Key::Log));
+
+    const QString inexact = inexactPathKey();
+    if (!inexact.isEmpty()) {
+        message = QStringLiteral("The value of --") + inexact
+                  + QStringLiteral(" is not valid UTF-8; it cannot be used as a path.");
+        emit writeLog(LogError, message, ProcessMethod);
+        emit writeError(PathErrorKey, message);
+        startEndProgress();
+        // The configuration file "defaults" reads is no folder for the
+        // status files.
+        return finish(1, command == Key::Defaults.name() ? QString() : outputFolder, message);
+    }
     const int mode = runMode();
 
-    QString message;
     if (command == Key::Params.name()) {
         const int code = validating ? validateParams(variant, message) : commandParams(message);
         if (code == 1)
@@ -476,6 +522,20 @@ int MavoConfig::commandDefaults()
         emit writeProgress(MessageTag::EndProgress);
         return 1;
     }
+
+    // The document reader's time grows with the square of the nesting depth:
+    // a file nested far deeper than the host ever writes would keep it busy
+    // for minutes. The stream reader tells the depth in one linear pass.
+    if (nestedDeeperThan(file, HostConfigDepthLimit)) {
+        emit writeLog(LogError,
+                      QStringLiteral("The file nests elements deeper than %1 levels; it is not a "
+                                     "KQConfig.xml file.")
+                          .arg(HostConfigDepthLimit),
+                      DefaultsMethod);
+        startEndProgress();
+        return 1;
+    }
+    file.seek(0);
 
     // A broken host file is reported at error level, so the reason reaches
     // the host's console log and not only a log file that "defaults" never

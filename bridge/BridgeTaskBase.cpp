@@ -79,7 +79,7 @@ bool BridgeTaskBase::SetQMXFolder(const QString& path)
         return false;
     }
     XFileSpec folder;
-    folder.SetPath(XString(absolute));
+    folder.SetPath(XFileSpec::PathText(absolute));
     folder.MakeFolder();
     m_importFolder = folder;
     return true;
@@ -166,7 +166,7 @@ bool BridgeTaskBase::Execute(ParamMap params, int runMode)
 
     if (!SetQMXFolder(params.value(Key::Path)))
         return false;
-    Log(LogInformational, XString("QMX Folder is: ") + m_importFolder.Path(), kNoMethod);
+    Log(LogInformational, XString("QMX Folder is: ") + m_importFolder.DisplayPath(), kNoMethod);
 
     m_updateDate = ReadSchoolConfigUpdateDate(m_importFolder);
     m_updateDateTime = ReadSchoolConfigUpdateDateTime(m_importFolder);

@@ -1,6 +1,8 @@
 // The change test at the start of a run, the save of the run-state file at its
 // end, and the clean-up that turns the next export into a full one.
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "LogManager.h"
@@ -152,7 +154,7 @@ void QMXWriter::Start()
     } else {
         Log(LogInformational, "Bridge Configuration Did Not Change.", none);
     }
-    Log(LogInformational, XString("Import Folder: ") + m_importFolder.Path(), none);
+    Log(LogInformational, XString("Import Folder: ") + m_importFolder.DisplayPath(), none);
 }
 
 void QMXWriter::End()
@@ -181,8 +183,14 @@ void QMXWriter::DeleteUpdateFiles(XFileSpec folder)
         XFileSpec spec(folder.Path());
         spec.SetName(SchoolConfigFile::kFileName);
         trace("Changed FileName to SchoolConfig");
-        spec.Delete();
-        trace("Deleted SchoolConfig");
+        // The run-state file only: a folder of that name is nobody's to lose
+        // here (the save at the end of the run then fails on it). A link is
+        // removed itself, never followed.
+        std::error_code error;
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(spec.SystemPath(), error))) {
+            spec.Delete();
+            trace("Deleted SchoolConfig");
+        }
 
         // The staging folders of the attendance components; a symbolic link
         // among them is removed itself, never followed.

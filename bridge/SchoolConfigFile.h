@@ -10,6 +10,9 @@ class XVector;
 // The run-state file "SchoolConfig.xml" of the import folder: the settings of
 // the previous run and the date up to which data was exported. A missing or
 // unreadable file is no error: the readers give their empty or unset default.
+// Values are the program's text (Windows-1252), but paths (the master file,
+// folders) are kept as the system's bytes, so that they name the same entry
+// when read back.
 namespace SchoolConfigFile {
 constexpr char kFileName[] = "SchoolConfig.xml";
 constexpr char kRoot[] = "SchoolConfig";

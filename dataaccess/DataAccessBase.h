@@ -117,6 +117,9 @@ public:
     virtual XDateTime GetDateTime(DataAccessField* field) = 0;
     virtual XTime GetTime(DataAccessField* field) = 0;
     virtual int GetInt(DataAccessField* field) = 0;
+    // The whole number at 64 bits, for the text of a number: GetInt has room
+    // for 32 only. This level has nothing wider to read than GetInt.
+    virtual std::int64_t GetInt64(DataAccessField* field) { return GetInt(field); }
     virtual XString IntTextNoZero(DataAccessField* field);
     virtual std::int32_t GetLong(DataAccessField* field) = 0;
     virtual float GetFloat(DataAccessField* field) = 0;

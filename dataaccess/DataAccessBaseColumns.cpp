@@ -373,7 +373,7 @@ XString DataAccessBase::ColumnInt()
 {
     if (!m_currentColumn)
         return XString();
-    return XString(GetInt(m_currentColumn->sourceField));
+    return XString(static_cast<long long>(GetInt64(m_currentColumn->sourceField)));
 }
 
 XString DataAccessBase::ColumnIntNoZero()
@@ -523,10 +523,10 @@ XString DataAccessBase::IntTextNoZero(DataAccessField* field)
 {
     if (!field)
         return XString();
-    const int value = GetInt(field);
+    const std::int64_t value = GetInt64(field);
     if (value == 0)
         return XString();
-    return XString(value);
+    return XString(static_cast<long long>(value));
 }
 
 // ---- getters used by member-function pointer

@@ -232,7 +232,7 @@ bool ExpEngine::RunTask(ParamMap params, int runMode)
     OpenDatabase(connection, false);
 
     Log(LogInformational, XString("DSN: ") + m_dataSource, kNoMethod);
-    Log(LogInformational, XString("Master File: ") + m_masterFile.Path(), kNoMethod);
+    Log(LogInformational, XString("Master File: ") + m_masterFile.DisplayPath(), kNoMethod);
     Log(LogInformational, XString("School Number: ") + m_schoolNumber, kNoMethod);
     Log(LogInformational, XString("Inactive Cutoff: ") + m_inactiveCutoffDate.Format(m_dateFormat), kNoMethod);
 

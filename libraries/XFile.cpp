@@ -26,7 +26,7 @@ void XFile::Open(const XFileSpec& spec, int mode, bool cached)
 {
     Close();
     if (spec.IsFolder())
-        XThrowError(0, "Can't open non-file: %s", spec.Path());
+        XThrowError(0, "Can't open non-file: %s", spec.DisplayPath().Buffer());
 
     spec_ = spec;
     const XFileSpec parent = spec.GetParent();
@@ -52,7 +52,8 @@ void XFile::Open(const XFileSpec& spec, int mode, bool cached)
         const int error = errno;
         lastError_ = error;
         cache_.reset();
-        std::string message = "Could not open file ( " + std::to_string(error) + " ): " + spec_.Path();
+        const std::string message =
+            "Could not open file ( " + std::to_string(error) + " ): " + spec_.DisplayPath().Buffer();
         XFileSpec::ThrowSystemError(error, message);
     }
     mode_ = mode;
@@ -76,7 +77,7 @@ void XFile::Close()
 void XFile::Fail(int error, const char* what)
 {
     lastError_ = error;
-    XFileSpec::ThrowSystemError(error, std::string(what) + spec_.Path());
+    XFileSpec::ThrowSystemError(error, std::string(what) + spec_.DisplayPath().Buffer());
 }
 
 unsigned XFile::RawRead(char* buffer, unsigned count)
@@ -191,7 +192,8 @@ std::int64_t XFile::Tell() const
     const off_t offset = lseek(fd_, 0, SEEK_CUR);
     if (offset < 0) {
         const int error = errno;
-        XFileSpec::ThrowSystemError(error, std::string("Error getting file position: ") + spec_.Path());
+        XFileSpec::ThrowSystemError(error,
+                                    std::string("Error getting file position: ") + spec_.DisplayPath().Buffer());
     }
     return offset;
 }

@@ -194,7 +194,7 @@ void XXmlFile::Create(const XFileSpec& spec, const XString& root, bool declarati
 {
     Close();
     if (spec.IsFolder())
-        XThrowError(0, "Can't open non-file: %s", spec.Path());
+        XThrowError(0, "Can't open non-file: %s", spec.DisplayPath().Buffer());
     target_ = spec;
     temporary_ = spec;
     temporary_.SetName(XString(spec.Name()) + kTemporarySuffix);
@@ -324,6 +324,7 @@ void XXmlFile::FinishWriting(bool publish)
     if (std::rename(temporary.c_str(), target_.SystemPath().c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        XFileSpec::ThrowSystemError(error, std::string("Could not replace file: ") + target_.Path());
+        XFileSpec::ThrowSystemError(error,
+                                    std::string("Could not replace file: ") + target_.DisplayPath().Buffer());
     }
 }

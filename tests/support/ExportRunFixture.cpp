@@ -106,15 +106,18 @@ ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& cl
 {
     ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(), SourceFolder());
     child.FixClock(clock);
-    QStringList args = {QStringLiteral("run"),
-                        QStringLiteral("--path=") + out_,
-                        QStringLiteral("--logpath=") + out_,
-                        QStringLiteral("--school=1"),
-                        QStringLiteral("--dsn=") + dsn,
-                        QStringLiteral("--user=reader"),
-                        QStringLiteral("--pwdencode=") + EncodeForHost(Password)};
-    args += extra;
-    return child.Run(args);
+    return child.Run(RunArguments(dsn) + extra);
+}
+
+QStringList ExportRunFixture::RunArguments(const QString& dsn) const
+{
+    return {QStringLiteral("run"),
+            QStringLiteral("--path=") + out_,
+            QStringLiteral("--logpath=") + out_,
+            QStringLiteral("--school=1"),
+            QStringLiteral("--dsn=") + dsn,
+            QStringLiteral("--user=reader"),
+            QStringLiteral("--pwdencode=") + EncodeForHost(Password)};
 }
 
 QStringList ExportRunFixture::OutFiles(const QString& mask) const

@@ -54,6 +54,8 @@ protected:
     // passes; extra arguments go after the usual ones.
     ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock,
                              const QStringList& extra = QStringList()) const;
+    // The arguments of that run, from the command word on.
+    QStringList RunArguments(const QString& dsn) const;
 
     QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
     QStringList OutFiles(const QString& mask) const;
