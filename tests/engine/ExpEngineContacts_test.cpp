@@ -310,8 +310,9 @@ TEST_F(ExpEngineContactsTest, TheContactStepsRunInOrderAndThreeOfThemUnlessFilte
             ++next;
         ASSERT_LT(next, steps.size()) << "a contact step is missing or out of order";
         EXPECT_EQ(steps[next].skipFlag == &ContactEngine::m_filterContact, row.filtered) << next;
-        if (row.filtered)
+        if (row.filtered) {
             EXPECT_STREQ(steps[next].skipLine, "Filtering Extra Student Contact Info.");
+        }
     }
 }
 
