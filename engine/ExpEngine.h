@@ -366,8 +366,6 @@ protected:
     void AddMarkConditions(ODBCTable* marks, ODBCTable* student, ODBCTable* enrollment);
     // AND (outDate op bound OR outDate = 1900-01-01 OR outDate IS NULL).
     void AddOpenEndCondition(ODBCField* outDate, const char* op, const XDate& bound);
-    // The school condition as a step's only condition: no parentheses.
-    void AddOnlySchoolCondition(ODBCTable* table);
     // The look-up values of one data type as a list of conduct types.
     void ExportConductValueTypes(const char* title, const char* fileName, const char* dataType,
                                  const char* keyColumn, ValueGetter keyConverter, const char* nameColumn,

@@ -80,7 +80,7 @@ void ExpEngine::ExportIncidentTypes()
     AddColumn(reasons, SourceName("idisciplinereasonsid", "idisciplinereasonid"),
               Getter(&ExpEngine::ConvIncidentTypeKey), "CndInTypeKey", true, 0);
     AddColumn(reasons, "cname", Getter<DataAccessBase>(&DataAccessBase::ColumnText), "CndInTypeName", false, 0);
-    AddOnlySchoolCondition(reasons);
+    AddSoleSchoolCondition(reasons);
     WriteTable(nullptr, XString());
     EndTable();
 }

@@ -43,14 +43,6 @@ XDate Today()
 
 // ---- helpers
 
-void ExpEngine::AddOnlySchoolCondition(ODBCTable* table)
-{
-    // The school's rows and the shared ones, without the parentheses that
-    // would group them with conditions before.
-    AddCondition("", OperandField(table, "iSchoolID"), "=", m_schoolNumber, 0);
-    AddCondition("OR", OperandField(table, "iSchoolID"), "=", kZero, 0);
-}
-
 void ExpEngine::AddOpenEndCondition(ODBCField* outDate, const char* op, const XDate& bound)
 {
     // AND (out op bound OR out = 1900-01-01 OR out IS NULL): an enrollment
@@ -227,7 +219,7 @@ void ExpEngine::ExportStaff()
                   kBasicFieldDirective, "noformat");
     }
 
-    AddOnlySchoolCondition(staff);
+    AddSoleSchoolCondition(staff);
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsStaffIncluded), XString());
     EndTable();
 }
@@ -257,7 +249,7 @@ void ExpEngine::ExportStaffAddresses()
         AddSchoolCondition(staff);
     } else {
         AddColumn(staff, "maddress", Getter<DataAccessBase>(&DataAccessBase::ColumnMemo), "StaffAddress1", false, 0);
-        AddOnlySchoolCondition(staff);
+        AddSoleSchoolCondition(staff);
     }
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsStaffIncluded), XString());
     EndTable();
