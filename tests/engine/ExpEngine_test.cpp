@@ -61,6 +61,11 @@ CREATE TABLE lockers (ilockersid INTEGER);
 CREATE TABLE lockersdetails (istudentid INTEGER, ilockersid INTEGER);
 CREATE TABLE Location (ilocationid INTEGER);
 CREATE TABLE Homeroom (iHomeRoomID INTEGER);
+CREATE TABLE AttendanceStatus (iattendancestatusid INTEGER, ccode TEXT, cname TEXT);
+CREATE TABLE Attendance (istudentid INTEGER, iClassid INTEGER, ddate DATE, iblocknumber INTEGER,
+  iattendancestatusid INTEGER, iSchoolID INTEGER);
+CREATE TABLE Class (iClassid INTEGER, itrackid INTEGER, iSchoolID INTEGER);
+CREATE TABLE AttendanceBlocks (iblocknumber INTEGER, cname TEXT, itrackid INTEGER, iSchoolID INTEGER);
 )sql";
 
 XDate Ymd(int year, int month, int day)
