@@ -40,6 +40,7 @@ constexpr char kUpdateConfigQuery[] = "SELECT UPDATED FROM UPDATECONFIG WHERE EL
 constexpr char kTableQuery[] = "SELECT * FROM sqlite_master WHERE type='table' AND name=?";
 constexpr char kTimeStampPattern[] = "dd/mm/yyyy|hh:nn:ss";
 constexpr char kDefaultOverlap[] = "14";
+constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
 
 // The update file is written under its name followed by this until it is
 // complete: a name that "*.QMV" does not match.
@@ -204,6 +205,10 @@ bool QMXWriter::SetAttendanceDatabase(const char* folder)
         if (m_attendanceDb.IsOpen())
             return true;
         m_attendanceDb.Open(database.Path(), "", kOpenReadWriteCreate);
+        // Every staged and every sent row is looked up by its key: with the
+        // default cache of 2 MB a year of attendance is read from the file
+        // again and again.
+        m_attendanceDb.Execute(kCacheSize);
         return true;
     } catch (const XException& e) {
         Log(LogDebug, XString("Set Database: ") + e.what(), method);
