@@ -98,7 +98,8 @@ void ExpEngine::ExportPeriodAttendance(const XDate& start, const XDate& end)
         m_attCodeField = AddColumn(codes, kCodeColumn, nullptr, false, 0);
     SetChangeDateFields(date, nullptr);
 
-    AddCondition("", AddField(attendance, "iClassid", true), "=", AddField(classes, "iClassid", true), 0);
+    ODBCField* recordClass = AddField(attendance, "iClassid", true);
+    AddCondition("", recordClass, "=", AddField(classes, "iClassid", true), 0);
     AddCondition("AND", m_trackIdField, "=", AddField(track, "itrackid", true), 0);
     if (codes)
         AddCondition("AND", statusField, "=", AddField(codes, kStatusKeyColumn, true), 0);

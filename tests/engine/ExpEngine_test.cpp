@@ -275,6 +275,18 @@ TEST_F(ExpEngineTest, TheRunModeAndTheAttendanceFiltersChooseWhatIsWritten)
     }
 }
 
+TEST_F(ExpEngineTest, ASchoolWithoutCalendarDaysStagesNoAttendance)
+{
+    WriteSqliteSource(std::string(kCalendarSource) + "DELETE FROM Calendar;");
+    TestEngine engine;
+    ASSERT_TRUE(engine.Execute(RunParams(), BridgeTaskBase::kRunModeAttendance)) << engine.AllLogs();
+    const QStringList updates = ImportFiles().filter(QRegularExpression(QStringLiteral("^Update \\d{14}\\.QMV$")));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(ReadBytes(import_ / updates.first().toStdString()).find("// Cached"), std::string::npos);
+    EXPECT_FALSE(engine.AnyLogContains("Start Attendance Table"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(import_ / "Attendance/Attendance.db")));
+}
+
 TEST_F(ExpEngineTest, ASchoolNumberThatIsNotDigitsFailsBeforeTheImportFolderIsTouched)
 {
     const std::string update = import_ / "Update 20240101120000.QMV";

@@ -364,6 +364,9 @@ TEST_F(ExportRunAttendance, AMissingStatusTableSkipsAttendanceBeforeAnythingIsBl
         QStringLiteral("Skipping Period and Daily Attendance because table AttendanceStatus does not exist.")));
     EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({FirstUpdateFile}));
     EXPECT_TRUE(Unsent().isEmpty()) << Unsent().join(QLatin1Char(' ')).toStdString();
+    // The list of codes is left out too, with its header.
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Skipping Attendance Codes because AttendanceStatus does not exist.")));
+    EXPECT_TRUE(Header(QStringLiteral("AttCodes.qtb")).isEmpty());
 
     Execute(SourcePath(CodesDsn), "ALTER TABLE StatusAside RENAME TO AttendanceStatus;");
     ExpectNextRunSends(CodesDsn, {changed});
