@@ -136,9 +136,9 @@ public:
     bool ConfigurationChanged();
     void DeleteUpdateFiles(XFileSpec folder);
 
-    // The end of a failed run's update file: closes and deletes it (complete
-    // or not) and rolls back the marks of its rows, so that the next run sends
-    // them again. Never throws.
+    // The end of a failed run's update file: closes and deletes the file not
+    // yet in place and rolls back the marks of its rows, so that the next run
+    // sends them again. Never throws.
     void DiscardUpdateFile();
 
     // ---- attendance staging database
@@ -148,7 +148,8 @@ public:
     // Creates DAILY_ATT or PERIOD_ATT; false when that fails (it does when the
     // table exists).
     bool CreateAttendanceTable(const char* table);
-    // Empties newcode of the rows dated from on (every row when from is unset).
+    // Empties newcode of the rows dated from on (every row when from is
+    // unset); a failure ends the staging.
     void BlankNewCodeInSQLiteDB(const char* table, const XDate& from);
     // Prepares the staging of DAILY_ATT or PERIOD_ATT and begins its import
     // table: opens the database, moves the update date back by the overlap,
@@ -184,7 +185,7 @@ protected:
 
     // The prepared statements of the table's per-row staging.
     AttendanceStatements& StatementsFor(const AttendanceTable& table);
-    // The table's name joins the header names of its kind when it is new.
+    // name joins the header names (a sorted set) unless it is there.
     void AddHeaderName(XVector& names, const XString& name);
     // Renames the finished update file into place and commits the marks.
     void PublishUpdateFile();
