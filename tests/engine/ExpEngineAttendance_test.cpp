@@ -125,8 +125,9 @@ TEST(ExpEngineAttendance, AttendanceIsStagedOnlyWhenTheCodesCanBeRead)
         engine.m_accessFlags = ExpEngine::kAccessFlags;
         ASSERT_TRUE(engine.DetectDatabaseType(OdbcTestEnvironment::kSqliteDsn, XFileSpec(), "reader", "pw"));
         EXPECT_EQ(engine.AttendanceCodesReadable(), c.line == nullptr) << c.source;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(engine.HasLog(c.line)) << engine.AllLogs();
+        }
     }
 }
 
