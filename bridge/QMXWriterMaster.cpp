@@ -245,10 +245,11 @@ void QMXWriter::BeginUpdateFile(XTextFile* file)
 {
     m_updateMode = true;
     m_startTime = XClock::Now();
-    XFileSpec spec(m_importFolder.Path());
-    spec.SetName(XString(kUpdateFilePrefix) + XClock::Now().Format(kStampPattern) + kUpdateFileExtension);
+    m_updateFileTarget = XFileSpec(m_importFolder.Path());
+    m_updateFileTarget.SetName(XString(kUpdateFilePrefix) + XClock::Now().Format(kStampPattern) + kUpdateFileExtension);
+    DeleteTemporaryUpdateFiles();
     m_updateFile = file;
-    file->Open(spec, XFile::kWrite, false);
+    file->Open(TemporaryUpdateFile(), XFile::kWrite, false);
 
     WriteBanner(*file);
     WriteUpdatePragmas(*file);
@@ -263,4 +264,5 @@ void QMXWriter::EndUpdateFile()
     WriteTiming(*m_updateFile);
     m_updateFile->Close();
     m_updateFile = nullptr;
+    PublishUpdateFile();
 }

@@ -500,13 +500,6 @@ XString DataAccessBase::ColumnGroupType()
     return text;
 }
 
-void DataAccessBase::CreateStudentAttendanceFromDB(bool)
-{
-    // The read-back of the staged attendance is built on its own; until then
-    // it fails loudly instead of closing an update file without its tables.
-    throw XException("DataAccessBase::CreateStudentAttendanceFromDB is not available yet");
-}
-
 XString DataAccessBase::ColumnGsKey(const XString& text)
 {
     return XString(kGsKeyPrefix) + text;

@@ -220,11 +220,6 @@ public:
     CatalogueQuery TableExistsQuery(const XString& table);
     CatalogueQuery FieldExistsQuery(const XString& table, const XString& column);
 
-    // ---- helpers
-
-    // "dd/mm/yyyy|hh:nn:ss " of now, which also becomes the writer's time stamp.
-    XString TimeStampPrefix();
-
 protected:
     XString SourceFieldName(const DataAccessField* field) const override;
 

@@ -244,6 +244,10 @@ public:
     // ---- attendance steps (ExpEngineAttendance.cpp)
 
     void ExportAttendanceCodes();
+    // Stage the source's attendance records of the school's dates in the
+    // attendance database; the read-back writes them into the update file.
+    void ExportPeriodAttendance(const XDate& start, const XDate& end);
+    void ExportDailyAttendance(const XDate& start, const XDate& end);
 
 protected:
     // One row of the export order. The row runs unless its skip flag is set
@@ -278,6 +282,9 @@ protected:
     void RunCacheFillers();
     void RunExportSteps();
     void RunAttendance();
+    // Whether the attendance status table and its code column are there; a
+    // line says why not. Without them every staged row would be rejected.
+    bool AttendanceCodesReadable();
     // A field used only as a condition operand: not selected, not checked
     // against the catalogue; it lives until the query is cleared.
     ODBCField* OperandField(ODBCTable* table, const XString& column);

@@ -714,3 +714,29 @@ SELECT student, 1 + ((student * 7 + (dn % 3) * 13) % (2 * courses)),
        school
 FROM away, k
 ORDER BY 3, 1, 2;
+
+-- Records the export never stages: on an early school day of the year, every
+-- third student has a whole-day record with an empty or a blank code, and a
+-- class record with the other; every fourth student has records on a day of
+-- last school year, before the year's first day.
+INSERT INTO Attendance (iStudentID, iClassID, dDate, iBlockNumber, iAttendanceStatusID, iSchoolID)
+SELECT s.iStudentID, 0, d.day, 1, 4 + s.iStudentID % 2, s.iSchoolID
+FROM Student s
+JOIN (SELECT track, day, row_number() OVER (PARTITION BY track ORDER BY day) AS nth FROM schoolday) d
+  ON d.track = s.iTrackID AND d.nth = 3 + s.iStudentID % 5
+WHERE s.iStudentID % 3 = 1
+UNION ALL
+SELECT s.iStudentID, 1 + (s.iStudentID * 7) % (2 * k.courses), d.day, 1 + s.iStudentID % 5, 5 - s.iStudentID % 2,
+       s.iSchoolID
+FROM Student s, k
+JOIN (SELECT track, day, row_number() OVER (PARTITION BY track ORDER BY day) AS nth FROM schoolday) d
+  ON d.track = s.iTrackID AND d.nth = 3 + s.iStudentID % 5
+WHERE s.iStudentID % 3 = 1
+UNION ALL
+SELECT i, 0, printf('%04d-05-20', sy), b.k, 1, school
+FROM ids, k, (SELECT 1 AS k UNION ALL SELECT 2) b
+WHERE i % 4 = 2
+UNION ALL
+SELECT i, 1 + (i * 3) % (2 * courses), printf('%04d-05-21', sy), 1 + i % 5, 2, school
+FROM ids, k
+WHERE i % 4 = 2;

@@ -61,6 +61,11 @@ CREATE TABLE lockers (ilockersid INTEGER);
 CREATE TABLE lockersdetails (istudentid INTEGER, ilockersid INTEGER);
 CREATE TABLE Location (ilocationid INTEGER);
 CREATE TABLE Homeroom (iHomeRoomID INTEGER);
+CREATE TABLE AttendanceStatus (iattendancestatusid INTEGER, ccode TEXT, cname TEXT);
+CREATE TABLE Attendance (istudentid INTEGER, iClassid INTEGER, ddate DATE, iblocknumber INTEGER,
+  iattendancestatusid INTEGER, iSchoolID INTEGER);
+CREATE TABLE Class (iClassid INTEGER, itrackid INTEGER, iSchoolID INTEGER);
+CREATE TABLE AttendanceBlocks (iblocknumber INTEGER, cname TEXT, itrackid INTEGER, iSchoolID INTEGER);
 )sql";
 
 XDate Ymd(int year, int month, int day)
@@ -268,6 +273,18 @@ TEST_F(ExpEngineTest, TheRunModeAndTheAttendanceFiltersChooseWhatIsWritten)
         EXPECT_EQ(files.filter(QStringLiteral(".QMV")).size(), c.updateFile ? 1 : 0) << c.runMode;
         EXPECT_TRUE(files.contains(QStringLiteral("SchoolConfig.xml")));
     }
+}
+
+TEST_F(ExpEngineTest, ASchoolWithoutCalendarDaysStagesNoAttendance)
+{
+    WriteSqliteSource(std::string(kCalendarSource) + "DELETE FROM Calendar;");
+    TestEngine engine;
+    ASSERT_TRUE(engine.Execute(RunParams(), BridgeTaskBase::kRunModeAttendance)) << engine.AllLogs();
+    const QStringList updates = ImportFiles().filter(QRegularExpression(QStringLiteral("^Update \\d{14}\\.QMV$")));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(ReadBytes(import_ / updates.first().toStdString()).find("// Cached"), std::string::npos);
+    EXPECT_FALSE(engine.AnyLogContains("Start Attendance Table"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(import_ / "Attendance/Attendance.db")));
 }
 
 TEST_F(ExpEngineTest, ASchoolNumberThatIsNotDigitsFailsBeforeTheImportFolderIsTouched)

@@ -148,8 +148,13 @@ TEST_F(SourceDatabaseTest, HoldsTheCasesTheExportDecides)
         {"suspensions of the other school's students",
          "SELECT COUNT(*) FROM Suspensions d JOIN Student s ON s.iStudentID = d.iStudentID WHERE s.iSchoolID = 2", 1},
         {"attendance after today", std::string("SELECT COUNT(*) FROM Attendance WHERE dDate > '") + kToday + "'", 0},
-        {"daily attendance records", "SELECT COUNT(*) FROM Attendance WHERE iClassID = 0", 116},
-        {"period attendance records", "SELECT COUNT(*) FROM Attendance WHERE iClassID <> 0", 123},
+        {"daily attendance records", "SELECT COUNT(*) FROM Attendance WHERE iClassID = 0", 133},
+        {"period attendance records", "SELECT COUNT(*) FROM Attendance WHERE iClassID <> 0", 135},
+        {"attendance records with an empty or blank code",
+         "SELECT COUNT(*) FROM Attendance a JOIN AttendanceStatus s ON s.iAttendanceStatusID = a.iAttendanceStatusID "
+         "WHERE TRIM(s.cCode) = ''",
+         16},
+        {"attendance records of last school year", "SELECT COUNT(*) FROM Attendance WHERE dDate < '2025-09-01'", 15},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Number(c.sql), c.expected) << c.what << ": " << c.sql;

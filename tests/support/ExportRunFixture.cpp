@@ -106,6 +106,10 @@ ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& cl
 {
     ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(), SourceFolder());
     child.FixClock(clock);
+    for (const QString& library : preload_)
+        child.Preload(library);
+    for (const auto& [key, value] : env_)
+        child.SetEnv(key, value);
     return child.Run(RunArguments(dsn) + extra);
 }
 

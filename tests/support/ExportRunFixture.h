@@ -70,6 +70,10 @@ protected:
 
     QTemporaryDir sandbox_;
     QString out_;
+    // Libraries preloaded into the program and variables of its environment,
+    // for the runs after they are set.
+    QStringList preload_;
+    QList<QPair<QString, QString>> env_;
 
 private:
     static QTemporaryDir* source_;
