@@ -240,7 +240,7 @@ void QMXWriter::WriteDataLine(XFile& file, std::initializer_list<XString> fields
     std::string line;
     bool lineStart = true;
     for (const XString& field : fields)
-        AppendField(line, field, lineStart, true);
+        AppendImportField(line, field, lineStart, true);
     line += kLineEnd;
     file.WriteBytes(line.data(), static_cast<int>(line.size()));
 }

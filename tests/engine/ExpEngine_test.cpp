@@ -61,11 +61,6 @@ CREATE TABLE lockers (ilockersid INTEGER);
 CREATE TABLE lockersdetails (istudentid INTEGER, ilockersid INTEGER);
 CREATE TABLE Location (ilocationid INTEGER);
 CREATE TABLE Homeroom (iHomeRoomID INTEGER);
-CREATE TABLE AttendanceStatus (iattendancestatusid INTEGER, ccode TEXT, cname TEXT);
-CREATE TABLE Attendance (istudentid INTEGER, iClassid INTEGER, ddate DATE, iblocknumber INTEGER,
-  iattendancestatusid INTEGER, iSchoolID INTEGER);
-CREATE TABLE Class (iClassid INTEGER, itrackid INTEGER, iSchoolID INTEGER);
-CREATE TABLE AttendanceBlocks (iblocknumber INTEGER, cname TEXT, itrackid INTEGER, iSchoolID INTEGER);
 )sql";
 
 XDate Ymd(int year, int month, int day)
@@ -86,7 +81,8 @@ protected:
         now.date = Ymd(kTodayYear, kTodayMonth, kTodayDay);
         now.time.ms = 10 * 3600 * 1000;
         XClock::SetFixed(now);
-        WriteSqliteSource(std::string(kCalendarSource) + kStructureAndScheduleTables + kContactAndHealthTables);
+        WriteSqliteSource(std::string(kCalendarSource) + kStructureAndScheduleTables + kContactAndHealthTables +
+                          kAttendanceTables);
     }
     void TearDown() override { XClock::UseSystem(); }
 
@@ -277,7 +273,8 @@ TEST_F(ExpEngineTest, TheRunModeAndTheAttendanceFiltersChooseWhatIsWritten)
 
 TEST_F(ExpEngineTest, ASchoolWithoutCalendarDaysStagesNoAttendance)
 {
-    WriteSqliteSource(std::string(kCalendarSource) + "DELETE FROM Calendar;");
+    WriteSqliteSource(std::string(kCalendarSource) + kStructureAndScheduleTables + kContactAndHealthTables +
+                      kAttendanceTables + "DELETE FROM Calendar;");
     TestEngine engine;
     ASSERT_TRUE(engine.Execute(RunParams(), BridgeTaskBase::kRunModeAttendance)) << engine.AllLogs();
     const QStringList updates = ImportFiles().filter(QRegularExpression(QStringLiteral("^Update \\d{14}\\.QMV$")));

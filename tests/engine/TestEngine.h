@@ -207,6 +207,14 @@ CREATE TABLE DisciplineAction (iDisciplineActionID INTEGER, iDisciplineID INTEGE
 CREATE TABLE Suspensions (iSuspensionsID INTEGER, iStudentID INTEGER, lPrivate BIT);
 )sql";
 
+// The tables the attendance steps read besides Class, empty.
+inline constexpr char kAttendanceTables[] = R"sql(
+CREATE TABLE AttendanceStatus (iattendancestatusid INTEGER, ccode TEXT, cname TEXT);
+CREATE TABLE Attendance (istudentid INTEGER, iClassid INTEGER, ddate DATE, iblocknumber INTEGER,
+  iattendancestatusid INTEGER, iSchoolID INTEGER);
+CREATE TABLE AttendanceBlocks (iblocknumber INTEGER, cname TEXT, itrackid INTEGER, iSchoolID INTEGER);
+)sql";
+
 // The tables the contact and health steps read, empty and with only the
 // columns those steps cannot do without: a run over a source made for the
 // other steps gets through them. Location is the student steps' table.
