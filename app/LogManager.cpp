@@ -13,6 +13,7 @@
 #include <QTime>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -28,6 +29,9 @@ constexpr int RuleWidth = 73;
 constexpr int FirstOrganisationYear = 2002;
 constexpr int ConsoleMaxLevel = 7;
 constexpr int FileMaxLevel = 9;
+constexpr qsizetype FileBufferSize = 64 * 1024;
+constexpr qint64 FileFlushIntervalMs = 1000;
+const QByteArray FileLineEndBytes = QByteArrayLiteral("\r\n");
 
 LogManager* processInstance = nullptr;
 
@@ -44,8 +48,10 @@ LogManager* LogManager::instance(const QString& appName, const QString& baseName
                                  const QString& version, const QString& builtOn)
 {
     if (!processInstance) {
-        // Never destroyed: lines may be logged up to the end of the process.
+        // Never destroyed: lines may be logged up to the end of the process,
+        // and the last of them are written when it exits.
         processInstance = new LogManager(appName, baseName, folder);
+        std::atexit([] { processInstance->flushFile(); });
     } else {
         if (!appName.isEmpty())
             processInstance->appName_ = appName;
@@ -115,8 +121,7 @@ int LogManager::write(int level, int target, const QString& message, const QStri
 void LogManager::writeConsole(int level, const QString& message, const QString& method)
 {
     QTextStream& out = consoleStream();
-    out << QStringList{ConsoleTag, levelName(level), QTime::currentTime().toString(TimePattern),
-                       method, message}
+    out << QStringList{ConsoleTag, levelName(level), timeText(), method, message}
                .join(Common::Tab)
         << '\n';
     out.flush();
@@ -124,27 +129,64 @@ void LogManager::writeConsole(int level, const QString& message, const QString& 
 
 QString LogManager::linePrefix(int level) const
 {
-    return appName_ + QLatin1Char(':') + QTime::currentTime().toString(TimePattern)
-           + QStringLiteral(": ") + levelName(level) + QLatin1Char(' ');
+    return appName_ + QLatin1Char(':') + timeText() + QStringLiteral(": ") + levelName(level) + QLatin1Char(' ');
+}
+
+const QString& LogManager::timeText() const
+{
+    const QTime now = QTime::currentTime();
+    const int second = now.msecsSinceStartOfDay() / 1000;
+    if (second != timeSecond_) {
+        timeSecond_ = second;
+        timeText_ = now.toString(TimePattern);
+    }
+    return timeText_;
 }
 
 void LogManager::writeFile(int level, const QString& message, const QString& method)
 {
-    if (file_->fileName().isEmpty() || !QFile::exists(file_->fileName()))
+    // Whether the file still exists is looked at when the lines are written.
+    if (file_->fileName().isEmpty())
         return;
-    QString line = linePrefix(level) + method + QStringLiteral(": ") + message;
+    QByteArray line = linePrefix(level).toUtf8();
+    line += method.toUtf8();
+    line += ": ";
+    line += message.toUtf8();
     if (level == LogProprietary)
-        line = ProprietaryTag + QLatin1Char(':') + QString::fromLatin1(line.toUtf8().toBase64());
-    writeFileLine(line);
+        line = ProprietaryTag.toLatin1() + ':' + line.toBase64();
+    appendFileBytes(line);
+    if (level <= LogWarning)
+        flushFile();
 }
 
 void LogManager::writeFileLine(const QString& text)
 {
+    appendFileBytes(text.toUtf8());
+}
+
+void LogManager::appendFileBytes(const QByteArray& line)
+{
     if (!file_->isOpen())
         return;
-    QTextStream stream(file_.get());
-    stream << text << FileLineEnd;
-    stream.flush();
+    if (pendingLines_.isEmpty())
+        sinceFlush_.start();
+    pendingLines_ += line;
+    pendingLines_ += FileLineEndBytes;
+    if (pendingLines_.size() >= FileBufferSize || sinceFlush_.hasExpired(FileFlushIntervalMs))
+        flushFile();
+}
+
+void LogManager::flushFile()
+{
+    if (pendingLines_.isEmpty())
+        return;
+    // A log file removed while the lines waited takes none of them, as it
+    // took no line while it was gone.
+    if (file_->isOpen() && QFile::exists(file_->fileName())) {
+        file_->write(pendingLines_);
+        file_->flush();
+    }
+    pendingLines_.clear();
 }
 
 void LogManager::writeBlankLine()
@@ -182,6 +224,7 @@ bool LogManager::setupLogFile()
     // beside another school's.
     const QString path = folder_->path() + QLatin1Char('/') + fileName;
 
+    flushFile();
     file_ = std::make_unique<QFile>(path);
     // No text translation: every file line ends in exactly CR LF.
     const bool opened = file_->exists() ? file_->open(QIODevice::WriteOnly | QIODevice::Append)
@@ -190,6 +233,7 @@ bool LogManager::setupLogFile()
     if (opened) {
         log(LogInformational, QStringLiteral("Log file ") + path + QStringLiteral(" setup."),
             SetupMethod);
+        flushFile();
         return true;
     }
     log(LogError, QStringLiteral("Log file ") + path + QStringLiteral(" cannot be opened."),
@@ -243,6 +287,7 @@ void LogManager::writeHeader(const QString& title, const QString& version,
             writeFileLine(QStringLiteral("Version        : ") + version);
         writeFileLine(QStringLiteral("               : ") + operatingSystemName());
         writeFileLine(rule + FileLineEnd);
+        flushFile();
     }
     if (!title.isEmpty())
         writeConsole(LogInformational, title + QStringLiteral(" started."), QString());
@@ -252,6 +297,7 @@ bool LogManager::copyLogFile(const QString& destination)
 {
     if (file_->fileName().isEmpty())
         return false;
+    flushFile();
     // Copying closes the file; what is logged afterwards (the status files)
     // is appended to it again.
     const bool copied = file_->copy(destination);

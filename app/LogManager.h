@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QObject>
@@ -38,6 +40,13 @@ enum LogTarget : int {
 
 // The program's one logger: host "log" lines on standard output (levels up to
 // 7) and a dated log file (levels up to 9, level 9 stored Base64-encoded).
+//
+// File lines are collected and written together: when 64 KiB are waiting, when
+// a second has passed since the last write, at a warning or worse (so that
+// what explains a failure is on disk at once), before the file is copied or
+// replaced, and when the process exits. A run logs tens of thousands of lines,
+// and a system call for each cost more than the lines themselves. The lines
+// are written only while the log file exists on disk, as each line was.
 class LogManager : public QObject
 {
     Q_OBJECT
@@ -64,6 +73,8 @@ public:
     void writeConsole(int level, const QString& message, const QString& method);
     void writeFile(int level, const QString& message, const QString& method);
     QString linePrefix(int level) const;
+    // The "hh:mm:ss" of now, formatted once a second.
+    const QString& timeText() const;
     QString levelName(int level) const { return levelNames_.value(level); }
 
     void setFolder(const QString& folder);
@@ -73,6 +84,8 @@ public:
     void writeHeader(const QString& title, const QString& version, const QString& builtOn);
     void writeFileLine(const QString& text);
     void writeBlankLine();
+    // Writes the file lines that are waiting.
+    void flushFile();
 
     QString logFilePath() const { return file_->fileName(); }
     // Copies the log file (closing it first); an existing target is kept.
@@ -91,5 +104,10 @@ private:
     QString baseName_;
     std::unique_ptr<QDir> folder_;
     std::unique_ptr<QFile> file_;
+    QByteArray pendingLines_;
+    void appendFileBytes(const QByteArray& line);
+    mutable QString timeText_;
+    mutable int timeSecond_ = -1;
+    QElapsedTimer sinceFlush_;
     QMap<int, QString> levelNames_;
 };

@@ -7,11 +7,14 @@
 #include "Connection.h"
 #include "OleDate.h"
 #include "Recordset.h"
+#include "XCodePage.h"
 #include "XDateTime.h"
 #include "XString.h"
 
 #include <benchmark/benchmark.h>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +94,8 @@ private:
     std::string folder_;
 };
 
+std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
+
 Source& TheSource() {
     static Source source;
     return source;
@@ -123,6 +128,11 @@ struct TextSink {
         text.WCharToWin(value, length);
         bytes += static_cast<size_t>(text.Length());
     }
+    void Utf8(std::string_view value) {
+        text.Allocate(static_cast<int>(value.size()));
+        text.Resize(static_cast<int>(XCodePage::Utf8ToAnsi(value.data(), value.size(), text.Buffer())));
+        bytes += static_cast<size_t>(text.Length());
+    }
 };
 
 void Text(TextSink& sink, const ado::Variant& value) {
@@ -140,7 +150,7 @@ void Text(TextSink& sink, const ado::Variant& value) {
         sink.Date(value.RealValue());
         break;
     case ado::VT_BSTR:
-        sink.Wide(value.TextValue().data(), static_cast<int>(value.TextValue().size()));
+        sink.Utf8(value.Utf8Text());
         break;
     default:
         break;
@@ -158,10 +168,10 @@ void StandIn(benchmark::State& state, bool asText) {
     TextSink sink;
     for (auto _ : state) {
         ado::Connection connection;
-        connection.Open(XString((std::string("Provider=MSDASQL;Data Source=") + kDsn).c_str()));
+        connection.Open(u"Provider=MSDASQL;Data Source=" + Wide(kDsn));
         ado::Recordset rs;
         rs.PutCursorLocation(ado::adUseClient);
-        rs.Open(XString(kQuery), connection, ado::adOpenStatic, ado::adLockReadOnly, ado::adCmdText);
+        rs.Open(Wide(kQuery), connection, ado::adOpenStatic, ado::adLockReadOnly, ado::adCmdText);
         ado::Fields& fields = rs.GetFields();
         const long columns = fields.Count();
         for (; !rs.EndOfFile(); rs.MoveNext(), ++rows) {

@@ -11,13 +11,22 @@ XString ImportSafeText(const XString& text)
 
 void AppendImportField(std::string& line, const XString& text, bool& lineStart, bool clean)
 {
+    AppendImportField(line, text.Buffer(), static_cast<std::size_t>(text.Length()), lineStart, clean);
+}
+
+void AppendImportField(std::string& line, const char* text, std::size_t length, bool& lineStart, bool clean)
+{
     if (!lineStart)
         line += '\t';
     lineStart = false;
     const std::size_t start = line.size();
-    line.append(text.Buffer(), static_cast<std::size_t>(text.Length()));
-    if (!clean)
-        return;
+    line.append(text, length);
+    if (clean)
+        CleanImportField(line, start);
+}
+
+void CleanImportField(std::string& line, std::size_t start)
+{
     for (std::size_t i = start; i < line.size(); ++i) {
         if (line[i] == '\t' || line[i] == '\r' || line[i] == '\n')
             line[i] = ' ';

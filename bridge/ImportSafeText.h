@@ -15,5 +15,8 @@ XString ImportSafeText(const XString& text);
 // Appends one field of a row of a data or update file to line: the TAB
 // separator unless the field starts the line, then the text, with each TAB, CR
 // and LF made a blank when clean is set. Rows are built this way and written
-// with one call, since the file layer does not buffer its writes.
+// with one call.
 void AppendImportField(std::string& line, const XString& text, bool& lineStart, bool clean = true);
+void AppendImportField(std::string& line, const char* text, std::size_t length, bool& lineStart, bool clean = true);
+// Makes each TAB, CR and LF of line from start on a blank.
+void CleanImportField(std::string& line, std::size_t start);

@@ -61,6 +61,16 @@ XString QMXWriter::SourceFieldName(const DataAccessField*) const
     return XString();
 }
 
+void QMXWriter::AppendColumnValue(int, const QMXColumn& column, std::string& line)
+{
+    const XString value = (this->*column.valueGetter)();
+    line.append(value.Buffer(), static_cast<std::size_t>(value.Length()));
+}
+
+void QMXWriter::ReadThroughColumnsOnly(bool)
+{
+}
+
 void QMXWriter::BeginTable(const XString& title, const XString& fileName, bool safeInclude)
 {
     m_currentFileName = fileName;
@@ -91,7 +101,14 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
 {
     const XString none;
     Log(LogDebug, "Opening Table", none);
-    OpenTable(true);
+    ReadThroughColumnsOnly(true);
+    try {
+        OpenTable(true);
+    } catch (...) {
+        ReadThroughColumnsOnly(false);
+        throw;
+    }
+    ReadThroughColumnsOnly(false);
 
     XTextFile dataFile(kFieldSeparator);
     const XString fileName = m_currentHeader ? m_currentHeader->FileName() : m_currentFileName;
@@ -120,7 +137,6 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
         }
         Log(LogDebug, "Generating QMX Entries", none);
 
-        // One write per row: the file layer does not buffer its writes.
         std::string line;
         for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
             if (filter && !(this->*filter)())
@@ -146,10 +162,14 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
                 if (column->valueGetter) {
                     if (trace)
                         Log(LogDebug, "Getting valueStr", none);
-                    XString value = (this->*column->valueGetter)();
+                    if (!lineStart)
+                        line += kFieldSeparator;
+                    lineStart = false;
+                    const std::size_t start = line.size();
+                    AppendColumnValue(i, *column, line);
+                    CleanImportField(line, start);
                     if (trace)
                         Log(LogDebug, "Got valueStr", none);
-                    AppendImportField(line, value, lineStart, true);
                     if (trace)
                         Log(LogProprietary, XString("Wrote = ") + fieldName, none);
                     continue;
@@ -189,6 +209,9 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
             Log(LogDebug, "Writing qmv footer", none);
             if (m_currentHeader)
                 m_currentHeader->WriteEnd(*out);
+            // The update file stays open for the next table; a section that
+            // cannot be written fails here, with its own table named.
+            out->Flush();
             Log(LogDebug, XString("Finished QMV File. Lines= ") + XString(count), none);
         } else {
             Log(LogDebug, "Closing Table file", none);

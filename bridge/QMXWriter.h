@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "BridgeTaskBase.h"
@@ -96,6 +97,17 @@ public:
 
     // Deletes the master files of folder except "CustomFieldConfig.qmx".
     virtual void DeleteQMXFiles(XFileSpec folder);
+
+    // Appends the text of a column with a getter for the current row to line:
+    // the getter's text here. A level below may write the texts of its own
+    // formatters straight from the row; index is the column's place in the
+    // column list.
+    virtual void AppendColumnValue(int index, const QMXColumn& column, std::string& line);
+    // While set, the rows of the queries run are read only through the
+    // columns (their getters and source fields) and the row filter, as the
+    // table writer's loops read them: the data layer may leave the other
+    // fields of the result unread.
+    virtual void ReadThroughColumnsOnly(bool only);
     // Whether the shared database's UPDATECONFIG entry for element is missing
     // or older than 12 hours.
     virtual bool CheckSQLiteUpdateDate(const char* element);

@@ -151,6 +151,15 @@ bool RangeBound(const XString& text, int& value)
 
 // The data rule of the staging: no value keeps an apostrophe (the header,
 // which the program names itself, is taken as it is).
+bool HasApostrophe(const AttendanceRow& row)
+{
+    for (const XString* value : {&row.stdkey, &row.keyValue, &row.code, &row.reason, &row.excused, &row.absent,
+                                 &row.tardy, &row.truant, &row.discipline})
+        if (value->Find('\'') < value->Length())
+            return true;
+    return false;
+}
+
 AttendanceRow Cleaned(const AttendanceRow& row)
 {
     AttendanceRow cleaned(row);
@@ -160,6 +169,21 @@ AttendanceRow Cleaned(const AttendanceRow& row)
     return cleaned;
 }
 
+// The row as it is staged: itself, or its cleaned copy in spare.
+const AttendanceRow& StagedForm(const AttendanceRow& row, AttendanceRow& spare)
+{
+    if (!HasApostrophe(row))
+        return row;
+    spare = Cleaned(row);
+    return spare;
+}
+
+// Binds a value that stays in place until the statement has run.
+void Bind(sqlite::Query& query, int index, const XString& value)
+{
+    query.BindTextView(index, value.Buffer(), value.Length());
+}
+
 // Binds the values and the key of an update statement.
 void BindUpdate(sqlite::Query& query, const AttendanceRow& row, const XString& date)
 {
@@ -167,7 +191,7 @@ void BindUpdate(sqlite::Query& query, const AttendanceRow& row, const XString& d
     int index = 1;
     for (const XString* value : {&row.code, &row.excused, &row.absent, &row.tardy, &row.truant, &row.discipline,
                                  &row.stdkey, &date, &row.keyValue, &row.header})
-        query.BindText(index++, *value);
+        Bind(query, index++, *value);
 }
 
 XString RowDate(const AttendanceRow& row)
@@ -461,7 +485,16 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
             Log(LogProprietary, "Write Attendance Table: Done Filtering Attendance", none);
             // A window that stages nothing would leave every row already sent
             // in it blanked, and the read-back would clear them on the host.
-            if (!OpenTable(true))
+            ReadThroughColumnsOnly(true);
+            bool opened = false;
+            try {
+                opened = OpenTable(true);
+            } catch (...) {
+                ReadThroughColumnsOnly(false);
+                throw;
+            }
+            ReadThroughColumnsOnly(false);
+            if (!opened)
                 LogAndThrow(LogCritical,
                             XString("Write Attendance Table: the query of ") + m_currentTitle + " from " +
                                 first.Format(m_dateFormat) + " to " + last.Format(m_dateFormat) +
@@ -503,7 +536,8 @@ int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& sourc
     const AttendanceTable* known = AttendanceTables::Find(table);
     if (!known)
         return 0;
-    const AttendanceRow row = Cleaned(source);
+    AttendanceRow spare;
+    const AttendanceRow& row = StagedForm(source, spare);
     const XString date = RowDate(row);
     sqlite::Query* statement = nullptr;
     try {
@@ -535,20 +569,22 @@ int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& sourc
 int QMXWriter::InsertAttendanceRow(const char* table, const AttendanceRow& source)
 {
     const AttendanceTable* known = AttendanceTables::Find(table);
-    const AttendanceRow row = Cleaned(source);
+    AttendanceRow spare;
+    const AttendanceRow& row = StagedForm(source, spare);
     // A row the host has never had needs no empty code.
     if (!known || row.code.Length() == 0)
         return 0;
     sqlite::Query* statement = nullptr;
+    // Bound without a copy: it outlives the statement's run and its failure text.
+    const XString date = RowDate(row);
     try {
         AttendanceStatements& statements = StatementsFor(*known);
         statement = &statements.insert;
         statement->Reset();
-        const XString date = RowDate(row);
         int index = 1;
         for (const XString* value : {&row.stdkey, &date, &row.reason, &row.excused, &row.absent, &row.tardy,
                                      &row.truant, &row.discipline, &row.keyValue, &row.header, &row.code})
-            statement->BindText(index++, *value);
+            Bind(*statement, index++, *value);
         statement->Step();
         return m_attendanceDb.Changes();
     } catch (const XException& e) {

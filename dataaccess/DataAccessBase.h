@@ -190,6 +190,8 @@ public:
 protected:
     // Sets every registered column handle to null: their fields are gone.
     void ResetColumnHandles();
+    // ColumnHandle*, not owned: the handles registered now.
+    const XVector& ColumnHandles() const { return m_columnHandles; }
 
     int m_connectionTimeout = kDefaultConnectionTimeout;
     int m_commandTimeout = kDefaultCommandTimeout;

@@ -6,11 +6,13 @@
 // commits only once the update file is complete under its own name.
 #include "DataAccessBase.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AttendanceTable.h"
+#include "ColumnFormat.h"
 #include "ImportSafeText.h"
 #include "LogManager.h"
 #include "SqliteError.h"
@@ -55,6 +57,16 @@ XString SelectSql(const AttendanceTable& t, const XString& headerName)
                "NULL) AND %s",
                T::kStdKey, T::kAttDate, T::kReason, T::kExcused, T::kAbsent, T::kTardy, T::kTruant, T::kDiscipline,
                t.keyColumn, T::kOldCode, T::kNewCode, t.name, T::kNewCode, T::kNewCode, T::kOldCode, T::kOldCode,
+               HeaderCondition(t, headerName).Buffer());
+    return sql;
+}
+
+// The mark of every row the select above returned, in one statement.
+XString MarkAllSql(const AttendanceTable& t, const XString& headerName)
+{
+    XString sql;
+    sql.Format(256, "UPDATE %s SET %s=%s WHERE %s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND %s", t.name,
+               T::kOldCode, T::kNewCode, T::kNewCode, T::kNewCode, T::kOldCode, T::kOldCode,
                HeaderCondition(t, headerName).Buffer());
     return sql;
 }
@@ -171,6 +183,7 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
     // Only database errors are logged and passed over, as the rows read so far
     // are sent and marked; a file that cannot be written fails the run.
     int count = 0;
+    bool selectedAll = false;
     try {
         sqlite::Query query(m_attendanceDb, SelectSql(table, headerName));
         query.BindText(1, headerName);
@@ -185,15 +198,17 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
             XDate date;
             date.Parse(kStagedDatePattern, values[AttDate]);
             bool lineStart = true;
-            AppendImportField(block, values[StdKey], lineStart);
-            AppendImportField(block, date.Format(m_dateFormat), lineStart);
+            AppendImportField(block, values[StdKey], std::strlen(values[StdKey]), lineStart);
+            block += '\t';
+            ColumnFormat::AppendDate(block, date, m_dateFormat);
             for (Column c : {Key, NewCode, Reason, Excused, Absent, Tardy, Truant, Discipline})
-                AppendImportField(block, values[c], lineStart);
+                AppendImportField(block, values[c], std::strlen(values[c]), lineStart);
             block += XTextFile::kLineEnd;
             sent.push_back({values[StdKey], values[AttDate], values[Key], values[NewCode]});
             if (block.size() >= kWriteBlock)
                 writeBlock();
         }
+        selectedAll = true;
         Log(LogDebug, XString("Students: Total:") + XString(m_studentCount), none);
         Log(LogDebug, XString("Students: Total After Filter:") + XString(m_filteredStudentCount), none);
         Log(LogDebug, XString("Attendance Query: Wrote") + XString(count) + " records.", none);
@@ -207,7 +222,20 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
         bool marked = true;
         std::unique_ptr<sqlite::Query> mark;
         try {
-            mark = std::make_unique<sqlite::Query>(m_attendanceDb, MarkSql(table, headerName));
+            // Every row the select returned was sent: one statement with the
+            // select's own condition marks exactly those, as the mark of each
+            // by its key does (a row it also reaches, the same key under the
+            // other header, is either sent itself or already marked).
+            if (selectedAll && !useStudentFilter) {
+                mark = std::make_unique<sqlite::Query>(m_attendanceDb, MarkAllSql(table, headerName));
+                mark->BindText(1, headerName);
+                mark->Step();
+                if (m_attendanceDb.Changes() != static_cast<int>(sent.size()))
+                    marked = false;
+                sent.clear();
+            } else {
+                mark = std::make_unique<sqlite::Query>(m_attendanceDb, MarkSql(table, headerName));
+            }
             for (const SentRow& row : sent) {
                 mark->Reset();
                 int index = 1;
@@ -230,6 +258,9 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
     }
 
     WriteCurrentHeaderEnd(*m_updateFile);
+    // Written out here, so that a table that cannot be written fails before
+    // the run goes on.
+    m_updateFile->Flush();
     m_updateDateTime = XClock::Now();
     m_updateDate = m_updateDateTime.date;
     EndTable();

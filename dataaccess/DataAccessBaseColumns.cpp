@@ -3,11 +3,10 @@
 // connecting level and shape the text for the data files.
 //
 // They run for every cell of every exported row, so the common cases avoid the
-// general pattern formatters: the engine's data-file patterns ("YYYYMMDD",
-// "HHNN" and the writer's date-time default) are written digit by digit, with
-// exactly the text the pattern formatters give; any other pattern goes through
-// them.
+// general pattern formatters (ColumnFormat.h).
 #include "DataAccessBase.h"
+
+#include "ColumnFormat.h"
 
 #include <charconv>
 #include <cmath>
@@ -41,11 +40,9 @@ constexpr const char* kGroupTypes[] = {"activity", "athletic", "class", "enrollm
 constexpr const char* kYesWords[] = {"yes", "y"};
 constexpr const char* kNoWords[] = {"no", "n"};
 
-// The patterns written without the general formatters.
-constexpr char kCompactDatePattern[] = "YYYYMMDD";
-constexpr char kCompactTimePattern[] = "HHNN";
-constexpr char kUsDateTimePattern[] = "mm/dd/yyyy HH:NN:SS AA";
-constexpr int kHoursPerHalfDay = 12;
+using ColumnFormat::FormatDate;
+using ColumnFormat::FormatDateTime;
+using ColumnFormat::FormatTime;
 
 // Large enough for any double in fixed notation with two decimals
 // (DBL_MAX has 309 digits), so no value is ever cut.
@@ -99,91 +96,6 @@ template <size_t N>
 bool IsAnyNoCase(const XString& text, const char* const (&words)[N])
 {
     return IsAnyNoCase(text, words, static_cast<int>(N));
-}
-
-// Writes value with at least width digits (zero-padded) and returns the end.
-char* PutNumber(char* out, char* end, int value, int width)
-{
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    const int length = static_cast<int>(result.ptr - digits);
-    for (int i = length; i < width && out < end; ++i)
-        *out++ = '0';
-    for (int i = 0; i < length && out < end; ++i)
-        *out++ = digits[i];
-    return out;
-}
-
-XString FormatDate(const XDate& date, const XString& pattern)
-{
-    if (date.day < 0)
-        return XString();
-    if (pattern == kCompactDatePattern) {
-        int year = 0, month = 0, day = 0;
-        date.GetYMD(&year, &month, &day);
-        char text[32];
-        char* const end = text + sizeof text;
-        char* out = PutNumber(text, end, year, 0);
-        out = PutNumber(out, end, month, 2);
-        out = PutNumber(out, end, day, 2);
-        XString result;
-        result.Assign(text, static_cast<int>(out - text));
-        return result;
-    }
-    return date.Format(pattern);
-}
-
-XString FormatTime(const XTime& time, const XString& pattern)
-{
-    if (time.ms < 0)
-        return XString();
-    if (pattern == kCompactTimePattern) {
-        char text[16];
-        char* const end = text + sizeof text;
-        char* out = PutNumber(text, end, time.ms / XTime::kMsPerHour, 2);
-        out = PutNumber(out, end, time.ms / XTime::kMsPerMinute % 60, 2);
-        XString result;
-        result.Assign(text, static_cast<int>(out - text));
-        return result;
-    }
-    return time.Format(pattern);
-}
-
-// An unset date or time gives the empty text, as the pattern formatters do.
-XString FormatDateTime(const XDateTime& value, const XString& pattern)
-{
-    if (value.date.day < 0 || value.time.ms < 0)
-        return XString();
-    if (pattern == kUsDateTimePattern) {
-        int year = 0, month = 0, day = 0;
-        value.date.GetYMD(&year, &month, &day);
-        const int ms = value.time.ms;
-        const int hours = ms / XTime::kMsPerHour;
-        int clockHour = hours % kHoursPerHalfDay;
-        if (clockHour == 0)
-            clockHour = kHoursPerHalfDay;
-        char text[48];
-        char* const end = text + sizeof text;
-        char* out = PutNumber(text, end, month, 2);
-        *out++ = '/';
-        out = PutNumber(out, end, day, 2);
-        *out++ = '/';
-        out = PutNumber(out, end, year, 0);
-        *out++ = ' ';
-        // The hour before a separator is not padded: "2:30:00 PM".
-        out = PutNumber(out, end, clockHour, 0);
-        *out++ = ':';
-        out = PutNumber(out, end, ms / XTime::kMsPerMinute % 60, 2);
-        *out++ = ':';
-        out = PutNumber(out, end, ms / XTime::kMsPerSecond % 60, 2);
-        *out++ = ' ';
-        *out++ = hours < kHoursPerHalfDay ? 'A' : 'P';
-        *out++ = 'M';
-        XString result;
-        result.Assign(text, static_cast<int>(out - text));
-        return result;
-    }
-    return value.Format(pattern);
 }
 
 XString FormatReal(const char* pattern, double value)
@@ -361,7 +273,7 @@ XString DataAccessBase::ColumnDateTimeAsDate()
     if (!m_currentColumn)
         return XString();
     const XDateTime value = GetDateTime(m_currentColumn->sourceField);
-    if (m_dateFormat != kCompactDatePattern)
+    if (m_dateFormat != ColumnFormat::kCompactDatePattern)
         return value.Format(m_dateFormat);
     // The date-time formatter gives the empty text for an unset time too.
     if (value.time.ms < 0)

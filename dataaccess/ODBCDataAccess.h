@@ -1,6 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "CatalogueQuery.h"
@@ -77,6 +80,23 @@ public:
     XString BuildQuery() override;
     bool GetFirstRecord() override;
     bool GetNextRecord() override;
+
+    // ---- the table writer's row path (ODBCDataAccessValues.cpp)
+
+    // The common formatters (ColumnText, ColumnMemo, ColumnDate, ColumnTime,
+    // ColumnYesNo) written straight from the current row, with the text their
+    // getters give; every other column, and any value those would not read
+    // plainly (an error status, a number with decimals), through its getter.
+    void AppendColumnValue(int index, const QMXColumn& column, std::string& line) override;
+    void ReadThroughColumnsOnly(bool only) override { m_readThroughColumnsOnly = only; }
+    // The fields of the query the writer reads (by ordinal): the source
+    // fields of its columns and the fields of the column handles.
+    std::vector<bool> FieldsReadThroughColumns() const;
+    // Whether the current row's value of the field, as GetString gives it, is
+    // the decimal text of a whole number (XParseWholeNumber), and which; read
+    // from an integer value without forming its text. False when it is not,
+    // and when only forming the text would tell.
+    bool GetWholeNumber(DataAccessField* field, long long& number);
 
     // ---- queries (ODBCDataAccessAdo.cpp)
 
@@ -279,6 +299,31 @@ private:
     // too large for its type.
     bool ReadOleDate(const ODBCField* field, double& oleDate);
     bool ReadFieldOleDate(DataAccessField* field, double& oleDate);
+    // How the writer's row path writes a column; found at its first row.
+    struct ColumnPlan {
+        enum Kind { kUnplanned, kGetter, kText, kDate, kTime, kYesNo };
+        Kind kind = kUnplanned;
+        int ordinal = -1;
+    };
+    ColumnPlan PlanColumn(const QMXColumn& column) const;
+    // False when the value is for the getter to write.
+    bool AppendCell(const ColumnPlan& plan, std::string& line);
+    std::vector<ColumnPlan> m_columnPlans;
+    bool m_readThroughColumnsOnly = false;
+
+    // Whether the driver's catalogue lists the column for the table (names
+    // compared without case). Each table's columns are read once per
+    // connection: with the table's own name, and only when a column is not
+    // among those, with the other spellings of the name the catalogue knows.
+    bool CatalogueColumnExists(const XString& table, const XString& column);
+    struct CatalogueColumns {
+        std::set<std::string> named;
+        bool otherSpellingsRead = false;
+        std::set<std::string> otherSpellings;
+    };
+    // By the table's name in upper case; emptied when the connection changes.
+    std::map<std::string, CatalogueColumns> m_catalogueColumns;
+
     // Index of the ADO field per query ordinal, when fields are read by name;
     // valid for m_fieldIndexOwner only.
     std::vector<int> m_fieldIndexCache;

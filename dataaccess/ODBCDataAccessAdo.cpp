@@ -2,6 +2,7 @@
 // error texts, over the ADO stand-in (platform/ado).
 #include "ODBCDataAccess.h"
 
+#include "AdoText.h"
 #include "ComError.h"
 #include "Connection.h"
 #include "Field.h"
@@ -81,12 +82,8 @@ const char* Lookup(const NamedValue* table, size_t count, int value, const char*
     return otherwise;
 }
 
-XString Narrow(const std::u16string& text)
-{
-    XString result;
-    result.WCharToWin(text.data(), static_cast<int>(text.size()));
-    return result;
-}
+using AdoText::Narrow;
+using AdoText::Wide;
 
 // One part of an error text, bounded as the Windows build bounded it.
 XString Bounded(XString text)
@@ -121,6 +118,7 @@ void ODBCDataAccess::Connect(const XString& connectionString)
 void ODBCDataAccess::OpenConnection(const XString& connectionString)
 {
     const XString none;
+    m_catalogueColumns.clear();
     try {
         if (m_accessFlags & AccessExclusive) {
             m_connection->PutMode(ado::adModeShareExclusive);
@@ -131,7 +129,7 @@ void ODBCDataAccess::OpenConnection(const XString& connectionString)
         }
         m_connection->PutConnectionTimeout(m_connectionTimeout);
         m_connection->PutCommandTimeout(m_commandTimeout);
-        m_connection->Open(connectionString);
+        m_connection->Open(Wide(connectionString));
     } catch (const ado::ComError& error) {
         throw ComErrorToException(m_connection.get(), error);
     }
@@ -140,7 +138,7 @@ void ODBCDataAccess::OpenConnection(const XString& connectionString)
     // cannot name its DBMS is taken for SQL Server, the source the export is
     // written for.
     try {
-        SetConnectedDbms(m_connection->DbmsName());
+        SetConnectedDbms(Narrow(m_connection->DbmsName()));
     } catch (const ado::ComError&) {
         SetConnectedDbms(XString());
     }
@@ -159,6 +157,7 @@ void ODBCDataAccess::Disconnect()
     } catch (const ado::ComError& error) {
         throw ComErrorToException(m_connection.get(), error);
     }
+    m_catalogueColumns.clear();
     SetConnectedDbms(XString());
 }
 
@@ -216,10 +215,13 @@ int ODBCDataAccess::RunQuery(const XString& sql)
     try {
         m_recordset = CreateRecordset();
         m_fieldIndexCache.clear();
+        m_columnPlans.clear();
         Log(LogProprietary, sql, XString());
+        if (m_readThroughColumnsOnly)
+            m_recordset->PutFetchColumns(FieldsReadThroughColumns());
         m_recordset->PutCursorLocation(ado::adUseClient);
         m_recordset->PutCursorType(ado::adOpenStatic);
-        m_recordset->Open(sql, *m_connection,
+        m_recordset->Open(Wide(sql), *m_connection,
                           (m_accessFlags & AccessForwardOnly) ? ado::adOpenForwardOnly : ado::adOpenStatic,
                           (m_accessFlags & AccessPessimisticLock) ? ado::adLockPessimistic : ado::adLockReadOnly,
                           ado::adCmdText);
@@ -231,7 +233,7 @@ int ODBCDataAccess::RunQuery(const XString& sql)
         // the table frame; a query time-out or any other failure ends the run.
         if (const int code = error.RenewCode())
             return code;
-        XThrowError(0, "While executing query: %s", error.Description().Buffer());
+        XThrowError(0, "While executing query: %s", Narrow(error.Description()).Buffer());
     }
 }
 
@@ -249,7 +251,7 @@ bool ODBCDataAccess::TrialQuery(const XString& sql)
 {
     try {
         std::unique_ptr<ado::Recordset> trial = CreateRecordset();
-        trial->Open(sql, *m_connection, ado::adOpenForwardOnly, ado::adLockReadOnly, ado::adCmdText);
+        trial->Open(Wide(sql), *m_connection, ado::adOpenForwardOnly, ado::adLockReadOnly, ado::adCmdText);
         return true;
     } catch (...) {
         return false;
@@ -286,7 +288,7 @@ bool ODBCDataAccess::GetFirstRecord()
         m_recordset->MoveFirst();
         return !m_recordset->EndOfFile();
     } catch (const ado::ComError& error) {
-        Log(LogDebug, XString("GetFirstRecord Error: ") + error.Description(), XString());
+        Log(LogDebug, XString("GetFirstRecord Error: ") + Narrow(error.Description()), XString());
     } catch (...) {
         Log(LogDebug, "GetFirstRecord Error: Unknown", XString());
     }
@@ -371,14 +373,15 @@ XString ODBCDataAccess::DescribeComError(ado::Connection* connection, const ado:
             const ado::Error& item = errors.Item(i);
             XString line;
             line.Format(kErrorTextBlock, "Error number: %x\t%s\r\n", static_cast<unsigned>(item.Number()),
-                        item.Description().Buffer());
+                        Narrow(item.Description()).Buffer());
             text += Bounded(line);
         }
     }
     XString tail;
     tail.Format(kErrorTextBlock, "COM Error Code = %08lx, Code Meaning = %s\r\nSource = %s, Description = %s",
                 static_cast<unsigned long>(static_cast<std::uint32_t>(error.Hresult())),
-                error.ErrorMessage().Buffer(), error.Source().Buffer(), error.Description().Buffer());
+                Narrow(error.ErrorMessage()).Buffer(), Narrow(error.Source()).Buffer(),
+                Narrow(error.Description()).Buffer());
     text += Bounded(tail);
     Log(LogDebug, text, XString());
     return text;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "AdoText.h"
 #include "ComError.h"
 #include "Connection.h"
 #include "Field.h"
@@ -47,8 +48,8 @@ constexpr char kSqlServerSchemaQuery[] =
 constexpr char kOdbcTablesLabel[] = "SQLTables ";
 constexpr char kOdbcColumnsLabel[] = "SQLColumns ";
 constexpr char kOdbcTableTypes[] = "TABLE,VIEW";
-constexpr char kTableNameColumn[] = "TABLE_NAME";
-constexpr char kColumnNameColumn[] = "COLUMN_NAME";
+constexpr char16_t kTableNameColumn[] = u"TABLE_NAME";
+constexpr char16_t kColumnNameColumn[] = u"COLUMN_NAME";
 
 constexpr char kUndefinedTableType[] = "DB Type not defined for TableExists yet, feel free to do so.";
 constexpr char kUndefinedFieldType[] = "DB Type not defined for FieldExists yet, feel free to do so.";
@@ -100,8 +101,8 @@ std::unique_ptr<ado::Recordset> OpenCheck(ado::Connection* connection, const Cat
     if (!connection)
         ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Recordset");
     auto recordset = std::make_unique<ado::Recordset>();
-    recordset->Open(query.sql, query.parameters, *connection, ado::adOpenForwardOnly, ado::adLockReadOnly,
-                    ado::adCmdText);
+    recordset->Open(AdoText::Wide(query.sql), AdoText::Wide(query.parameters), *connection, ado::adOpenForwardOnly,
+                    ado::adLockReadOnly, ado::adCmdText);
     return recordset;
 }
 
@@ -117,19 +118,15 @@ bool Opens(ado::Connection* connection, const CatalogueQuery& query)
 
 XString FieldText(ado::Field& field)
 {
-    const ado::Variant value = field.Value();
-    const std::u16string_view text = value.TextValue();
-    XString result;
-    result.WCharToWin(text.data() ? text.data() : u"", static_cast<int>(text.size()));
-    return result;
+    return AdoText::FromUtf8(field.Value().Utf8Text());
 }
 
 // The names in one column of a catalogue result that equal name without regard
 // to case, as the catalogue spells them.
-std::vector<XString> MatchingNames(ado::Recordset& result, const char* column, const XString& name)
+std::vector<XString> MatchingNames(ado::Recordset& result, const char16_t* column, const XString& name)
 {
     std::vector<XString> found;
-    ado::Field& field = result.GetFields().Item(XString(column));
+    ado::Field& field = result.GetFields().Item(column);
     for (; !result.EndOfFile(); result.MoveNext()) {
         XString text = FieldText(field);
         if (text.CompareNoCase(name) == 0)
@@ -144,37 +141,35 @@ std::vector<XString> MatchingNames(ado::Recordset& result, const char* column, c
 // differently, so the whole list is read then.
 std::vector<XString> CatalogueTables(ado::Connection& connection, const XString& table)
 {
-    const XString none;
+    const std::u16string none;
+    const std::u16string types = AdoText::Wide(kOdbcTableTypes);
     std::unique_ptr<ado::Recordset> named =
-        connection.OpenSchema(ado::adSchemaTables, {none, none, table, kOdbcTableTypes});
+        connection.OpenSchema(ado::adSchemaTables, {none, none, AdoText::Wide(table), types});
     std::vector<XString> found = MatchingNames(*named, kTableNameColumn, table);
     if (!found.empty())
         return found;
-    std::unique_ptr<ado::Recordset> all =
-        connection.OpenSchema(ado::adSchemaTables, {none, none, none, kOdbcTableTypes});
+    std::unique_ptr<ado::Recordset> all = connection.OpenSchema(ado::adSchemaTables, {none, none, none, types});
     return MatchingNames(*all, kTableNameColumn, table);
 }
 
-bool CatalogueHasColumn(ado::Connection& connection, const XString& table, const XString& column)
+// The name in upper case, as CompareNoCase compares names.
+std::string UpperName(const XString& name)
 {
-    const XString none;
-    {
-        std::unique_ptr<ado::Recordset> named =
-            connection.OpenSchema(ado::adSchemaColumns, {none, none, table, column});
-        ado::Field& tableField = named->GetFields().Item(XString(kTableNameColumn));
-        ado::Field& columnField = named->GetFields().Item(XString(kColumnNameColumn));
-        for (; !named->EndOfFile(); named->MoveNext()) {
-            if (FieldText(tableField).CompareNoCase(table) == 0 && FieldText(columnField).CompareNoCase(column) == 0)
-                return true;
-        }
+    XString upper(name);
+    upper.MakeUpper();
+    return std::string(upper.Buffer(), static_cast<size_t>(upper.Length()));
+}
+
+// The columns a catalogue result lists (of the table, when one is named),
+// in upper case.
+void AddColumnNames(ado::Recordset& result, const XString* table, std::set<std::string>& names)
+{
+    ado::Field& tableField = result.GetFields().Item(kTableNameColumn);
+    ado::Field& columnField = result.GetFields().Item(kColumnNameColumn);
+    for (; !result.EndOfFile(); result.MoveNext()) {
+        if (!table || FieldText(tableField).CompareNoCase(*table) == 0)
+            names.insert(UpperName(FieldText(columnField)));
     }
-    for (const XString& spelling : CatalogueTables(connection, table)) {
-        std::unique_ptr<ado::Recordset> columns =
-            connection.OpenSchema(ado::adSchemaColumns, {none, none, spelling, none});
-        if (!MatchingNames(*columns, kColumnNameColumn, column).empty())
-            return true;
-    }
-    return false;
 }
 
 // Makes a check's result the current one for as long as it is read, and puts
@@ -353,6 +348,36 @@ CatalogueQuery ODBCDataAccess::FieldExistsQuery(const XString& table, const XStr
 
 // ---- the checks
 
+bool ODBCDataAccess::CatalogueColumnExists(const XString& table, const XString& column)
+{
+    const std::u16string none;
+    const std::string wanted = UpperName(column);
+    const auto [entry, added] = m_catalogueColumns.try_emplace(UpperName(table));
+    CatalogueColumns& columns = entry->second;
+    try {
+        if (added) {
+            std::unique_ptr<ado::Recordset> named =
+                m_connection->OpenSchema(ado::adSchemaColumns, {none, none, AdoText::Wide(table), none});
+            AddColumnNames(*named, &table, columns.named);
+        }
+        if (columns.named.count(wanted))
+            return true;
+        if (!columns.otherSpellingsRead) {
+            for (const XString& spelling : CatalogueTables(*m_connection, table)) {
+                std::unique_ptr<ado::Recordset> other =
+                    m_connection->OpenSchema(ado::adSchemaColumns, {none, none, AdoText::Wide(spelling), none});
+                AddColumnNames(*other, nullptr, columns.otherSpellings);
+            }
+            columns.otherSpellingsRead = true;
+        }
+    } catch (...) {
+        // A catalogue that could not be read is asked again by the next check.
+        m_catalogueColumns.erase(entry);
+        throw;
+    }
+    return columns.otherSpellings.count(wanted) > 0;
+}
+
 bool ODBCDataAccess::DoTableExists(const XString& table)
 {
     const XString none;
@@ -402,7 +427,7 @@ bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
         if (query.decision == CatalogueQuery::OdbcCatalogue) {
             if (!m_connection)
                 ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
-            const bool found = CatalogueHasColumn(*m_connection, table, column);
+            const bool found = CatalogueColumnExists(table, column);
             Log(LogDebug, "Query Succeeded.", none);
             Log(LogDebug, "Check Result Count.", none);
             if (!found) {
@@ -471,8 +496,8 @@ bool ODBCDataAccess::LogSchema()
             for (int i = 0; i < count; ++i)
                 Log(LogInformational, GetFieldName(i) + " - " + GetFieldTypeName(i), none);
             ado::Fields& fields = m_recordset->GetFields();
-            ado::Field& tableField = fields.Item(XString(kTableNameColumn));
-            ado::Field& columnField = fields.Item(XString(kColumnNameColumn));
+            ado::Field& tableField = fields.Item(kTableNameColumn);
+            ado::Field& columnField = fields.Item(kColumnNameColumn);
             for (bool more = GetFirstRecord(); more; more = GetNextRecord())
                 Log(LogInformational,
                     TranslateString(tableField.Value()) + "::" + TranslateString(columnField.Value()), none);
@@ -538,18 +563,14 @@ void ODBCDataAccess::LogTableContents(ODBCTable* table)
         listing.PutMode(ado::adModeRead);
         listing.PutConnectionTimeout(m_connectionTimeout);
         listing.PutCommandTimeout(m_commandTimeout);
-        listing.Open(m_connectionString);
+        listing.Open(AdoText::Wide(m_connectionString));
         {
             ado::Recordset result;
-            result.Open(XString("SELECT * FROM ") + name, listing, ado::adOpenForwardOnly, ado::adLockReadOnly,
-                        ado::adCmdText);
+            result.Open(AdoText::Wide(XString("SELECT * FROM ") + name), listing, ado::adOpenForwardOnly,
+                        ado::adLockReadOnly, ado::adCmdText);
             ado::Fields& fields = result.GetFields();
-            for (long i = 0; i < fields.Count(); ++i) {
-                const std::u16string& wide = fields.Item(i).Name();
-                XString column;
-                column.WCharToWin(wide.c_str(), static_cast<int>(wide.size()));
-                Log(LogDebug, column, none);
-            }
+            for (long i = 0; i < fields.Count(); ++i)
+                Log(LogDebug, AdoText::Narrow(fields.Item(i).Name()), none);
         }
         listing.Close();
     } catch (...) {

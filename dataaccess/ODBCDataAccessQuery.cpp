@@ -33,6 +33,7 @@ void ODBCDataAccess::DeleteQueryLists()
 
 void ODBCDataAccess::ClearQuery()
 {
+    m_columnPlans.clear();
     m_ordinalCounter = 0;
     DeleteQueryLists();
     m_aggregateField = nullptr;

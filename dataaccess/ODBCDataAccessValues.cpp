@@ -5,9 +5,13 @@
 #include "ODBCDataAccess.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
+#include "AdoText.h"
+#include "ColumnFormat.h"
+#include "ColumnHandle.h"
 #include "ComError.h"
 #include "Connection.h"
 #include "Field.h"
@@ -15,6 +19,7 @@
 #include "ODBCField.h"
 #include "Recordset.h"
 #include "Variant.h"
+#include "XText.h"
 
 namespace {
 
@@ -50,29 +55,10 @@ bool IsArray(const Variant& value)
     return (value.Type() & ado::VT_ARRAY) != 0;
 }
 
-// Wide text to Windows-1252; text that is plain ASCII is copied straight
-// into the string's one block.
-XString ToAnsi(std::u16string_view text)
+// A text value in Windows-1252, straight into the string's one block.
+XString ToAnsi(const Variant& value)
 {
-    const size_t length = text.size();
-    if (length == 0)
-        return XString();
-    bool ascii = true;
-    for (char16_t c : text)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    XString out;
-    if (ascii) {
-        out.Allocate(static_cast<int>(length));
-        char* bytes = out.Buffer();
-        for (size_t i = 0; i < length; ++i)
-            bytes[i] = static_cast<char>(text[i]);
-    } else {
-        out.WCharToWin(text.data(), static_cast<int>(length));
-    }
-    return out;
+    return AdoText::FromUtf8(value.Utf8Text());
 }
 
 XString RealText(double value, bool single)
@@ -190,7 +176,7 @@ std::int32_t OracleInt(const ado::Decimal& value)
 {
     const UInt128 magnitude = Magnitude(value);
     if (magnitude > static_cast<UInt128>(INT_MAX) + 1)
-        throw ado::ComError(kDispOverflow, XString("ODBCDataAccess"), XString("Overflow."));
+        throw ado::ComError(kDispOverflow, u"ODBCDataAccess", u"Overflow.");
     return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(magnitude));
 }
 
@@ -205,10 +191,10 @@ XDateTime OleDateTime(double oleDate)
 }
 
 // The digits of a text value, as atoi reads them, when every character is one.
-bool IsAllDigits(std::u16string_view text)
+bool IsAllDigits(std::string_view text)
 {
-    for (char16_t c : text)
-        if (c < u'0' || c > u'9')
+    for (char c : text)
+        if (c < '0' || c > '9')
             return false;
     return true;
 }
@@ -234,7 +220,7 @@ ado::Field* ODBCDataAccess::GetADOField(const ODBCField* field)
     const int ordinal = field->Ordinal();
     if (ordinal >= 0 && ordinal < static_cast<int>(m_fieldIndexCache.size()) && m_fieldIndexCache[ordinal] >= 0)
         return &fields.Item(static_cast<long>(m_fieldIndexCache[ordinal]));
-    ado::Field& found = fields.Item(field->GetName());
+    ado::Field& found = fields.Item(AdoText::Wide(field->GetName()));
     if (ordinal >= 0) {
         if (ordinal >= static_cast<int>(m_fieldIndexCache.size()))
             m_fieldIndexCache.resize(static_cast<size_t>(ordinal) + 1, -1);
@@ -277,7 +263,7 @@ XString ODBCDataAccess::TranslateString(const Variant& value)
     case ado::VT_DATE:
         return OleDateTime(value.RealValue()).Format(kDateTimeTextPattern);
     case ado::VT_BSTR:
-        return ToAnsi(value.TextValue());
+        return ToAnsi(value);
     case ado::VT_BOOL:
         return value.BoolValue() ? kTrueText : kFalseText;
     default:
@@ -309,10 +295,8 @@ int ODBCDataAccess::TranslateInt(const Variant& value)
     case ado::VT_R8:
     case ado::VT_DECIMAL:
         return Narrowed(TranslateInt64(value));
-    case ado::VT_BSTR: {
-        const std::u16string_view text = value.TextValue();
-        return IsAllDigits(text) ? ToAnsi(text).ToInt() : 0;
-    }
+    case ado::VT_BSTR:
+        return IsAllDigits(value.Utf8Text()) ? ToAnsi(value).ToInt() : 0;
     case ado::VT_BOOL:
         return value.BoolValue() ? 1 : 0;
     default:
@@ -369,7 +353,7 @@ float ODBCDataAccess::TranslateFloat(const Variant& value)
     case ado::VT_DATE:
         return 0;
     case ado::VT_BSTR: {
-        const XString text = ToAnsi(value.TextValue());
+        const XString text = ToAnsi(value);
         return text.IsDecimal() ? text.ToFloat() : 0;
     }
     default:
@@ -407,7 +391,7 @@ double ODBCDataAccess::TranslateDouble(const Variant& value)
         // Currency is a whole number of ten-thousandths.
         return static_cast<double>(value.IntegerValue()) / 10000.0;
     case ado::VT_BSTR: {
-        const XString text = ToAnsi(value.TextValue());
+        const XString text = ToAnsi(value);
         return text.IsDecimal() ? text.ToDouble() : 0;
     }
     case ado::VT_BOOL:
@@ -440,8 +424,8 @@ bool ODBCDataAccess::TranslateBool(const Variant& value)
         return d.hi32 != 0 || d.lo64 != 0;
     }
     case ado::VT_BSTR: {
-        const std::u16string_view text = value.TextValue();
-        return !text.empty() && !(text.size() == 1 && text[0] == u'0');
+        const std::string_view text = value.Utf8Text();
+        return !text.empty() && !(text.size() == 1 && text[0] == '0');
     }
     case ado::VT_BOOL:
         return value.BoolValue();
@@ -458,7 +442,7 @@ namespace {
 // null handle or a field of another data layer.
 const ODBCField* AsOdbcField(DataAccessField* field)
 {
-    return field ? dynamic_cast<const ODBCField*>(field) : nullptr;
+    return field ? field->AsOdbcField() : nullptr;
 }
 
 }  // namespace
@@ -593,8 +577,9 @@ XBuffer ODBCDataAccess::GetByteArray(DataAccessField* field)
         if (value.Type() == ado::VT_NULL)
             return XBuffer(kByteArrayGranularity);
         if (value.Type() == ado::VT_BSTR) {
-            const std::u16string_view text = value.TextValue();
-            const XString bytes = ToAnsi(text.substr(0, static_cast<size_t>(std::max<long>(actualSize, 0))));
+            const std::u16string text = value.TextValue();
+            const XString bytes = AdoText::Narrow(
+                std::u16string_view(text).substr(0, static_cast<size_t>(std::max<long>(actualSize, 0))));
             return XBuffer(bytes.Buffer(), bytes.Length(), kByteArrayGranularity);
         }
     } catch (const ado::ComError& error) {
@@ -665,4 +650,203 @@ XDate ODBCDataAccess::GetDateOrUnset(DataAccessField* field)
 {
     const XDate date = GetDate(field);
     return date.day == kNoDateSentinelDay ? XDate() : date;
+}
+
+// ---- the table writer's row path
+
+std::vector<bool> ODBCDataAccess::FieldsReadThroughColumns() const
+{
+    std::vector<bool> read(static_cast<size_t>(m_ordinalCounter), false);
+    auto mark = [&read](const DataAccessField* field) {
+        const ODBCField* odbcField = field ? field->AsOdbcField() : nullptr;
+        if (odbcField && odbcField->Ordinal() >= 0 && static_cast<size_t>(odbcField->Ordinal()) < read.size())
+            read[static_cast<size_t>(odbcField->Ordinal())] = true;
+    };
+    for (int i = 0; i < m_columns.Count(); ++i) {
+        const auto* column = static_cast<const QMXColumn*>(m_columns.At(i));
+        if (column->valueGetter || column->commandKind == QMXColumn::kProcessField)
+            mark(column->sourceField);
+    }
+    const XVector& handles = ColumnHandles();
+    for (int i = 0; i < handles.Count(); ++i)
+        mark(static_cast<const ColumnHandle*>(handles.At(i))->Get());
+    return read;
+}
+
+ODBCDataAccess::ColumnPlan ODBCDataAccess::PlanColumn(const QMXColumn& column) const
+{
+    ColumnPlan plan;
+    plan.kind = ColumnPlan::kGetter;
+    const ODBCField* field = column.sourceField ? column.sourceField->AsOdbcField() : nullptr;
+    // Fields found by name, and the dBase type, take the readers' own way.
+    if (!field || m_databaseType == DbDBaseXBase || (m_accessFlags & AccessFieldsByName) || field->Ordinal() < 0 ||
+        field->Ordinal() > SHRT_MAX)
+        return plan;
+    plan.ordinal = field->Ordinal();
+    const ValueGetter getter = column.valueGetter;
+    if (getter == Getter<DataAccessBase>(&DataAccessBase::ColumnText) ||
+        getter == Getter<DataAccessBase>(&DataAccessBase::ColumnMemo))
+        plan.kind = ColumnPlan::kText;
+    else if (getter == Getter<DataAccessBase>(&DataAccessBase::ColumnDate))
+        plan.kind = ColumnPlan::kDate;
+    else if (getter == Getter<DataAccessBase>(&DataAccessBase::ColumnTime))
+        plan.kind = ColumnPlan::kTime;
+    else if (getter == Getter<DataAccessBase>(&DataAccessBase::ColumnYesNo))
+        plan.kind = ColumnPlan::kYesNo;
+    return plan;
+}
+
+void ODBCDataAccess::AppendColumnValue(int index, const QMXColumn& column, std::string& line)
+{
+    if (index >= static_cast<int>(m_columnPlans.size()))
+        m_columnPlans.resize(static_cast<size_t>(index) + 1);
+    ColumnPlan& plan = m_columnPlans[static_cast<size_t>(index)];
+    if (plan.kind == ColumnPlan::kUnplanned)
+        plan = PlanColumn(column);
+    if (plan.kind != ColumnPlan::kGetter && m_recordset && AppendCell(plan, line))
+        return;
+    QMXWriter::AppendColumnValue(index, column, line);
+}
+
+namespace {
+
+// ColumnText of a text value: GetString's trim and removal of TABs, then the
+// line breaks made blanks. Removing the TABs of the trimmed text leaves
+// nothing more to trim, since a TAB is white space itself.
+void AppendCleanText(std::string_view utf8, std::string& line)
+{
+    const size_t start = line.size();
+    line.resize(start + utf8.size());
+    char* text = line.data() + start;
+    const size_t length = XCodePage::Utf8ToAnsi(utf8.data(), utf8.size(), text);
+    size_t first = 0;
+    size_t end = length;
+    while (end > first && XIsSpaceByte(text[end - 1]))
+        --end;
+    while (first < end && XIsSpaceByte(text[first]))
+        ++first;
+    size_t kept = 0;
+    for (size_t i = first; i < end; ++i) {
+        char c = text[i];
+        if (c == '\t')
+            continue;
+        if (c == '\r' || c == '\n')
+            c = ' ';
+        text[kept++] = c;
+    }
+    line.resize(start + kept);
+}
+
+template <typename Integer>
+void AppendInteger(Integer value, std::string& line)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    line.append(digits, end);
+}
+
+}  // namespace
+
+bool ODBCDataAccess::AppendCell(const ColumnPlan& plan, std::string& line)
+{
+    ado::Fields& fields = m_recordset->GetFields();
+    if (plan.ordinal >= fields.Count())
+        return false;
+    ado::Field& field = fields.Item(static_cast<long>(plan.ordinal));
+    int status = ado::adFieldOK;
+    try {
+        status = field.Status();
+    } catch (const ado::ComError&) {
+        return false;
+    }
+    // Errors throw from the readers, with their texts.
+    if (status != ado::adFieldOK && status != ado::adFieldIsNull)
+        return false;
+    const Variant value = field.Value();
+    switch (plan.kind) {
+    case ColumnPlan::kText:
+        switch (value.Type()) {
+        case ado::VT_NULL:
+            return true;
+        case ado::VT_BSTR: {
+            const std::string_view text = value.Utf8Text();
+            // A zero byte in a value: the strings' own handling decides.
+            if (text.find('\0') != std::string_view::npos)
+                return false;
+            AppendCleanText(text, line);
+            return true;
+        }
+        case ado::VT_I2:
+        case ado::VT_I4:
+        case ado::VT_INT:
+        case ado::VT_UI1:
+        case ado::VT_UI2:
+        case ado::VT_I8:
+            AppendInteger(value.IntegerValue(), line);
+            return true;
+        case ado::VT_UI4:
+        case ado::VT_UI8:
+            AppendInteger(value.UnsignedValue(), line);
+            return true;
+        case ado::VT_BOOL:
+            line += value.BoolValue() ? kTrueText : kFalseText;
+            return true;
+        default:
+            return false;
+        }
+    case ColumnPlan::kDate:
+        // Anything but a date reads as the unset date, which gives no text.
+        if (BaseType(value) == ado::VT_DATE)
+            ColumnFormat::AppendDate(line, XDate(value.RealValue()), m_dateFormat);
+        return true;
+    case ColumnPlan::kTime:
+        if (BaseType(value) == ado::VT_DATE)
+            ColumnFormat::AppendTime(line, OleTime(value.RealValue()), m_timeFormat);
+        return true;
+    case ColumnPlan::kYesNo:
+        line += TranslateBool(value) ? "Yes" : "No";
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ODBCDataAccess::GetWholeNumber(DataAccessField* field, long long& number)
+{
+    const ODBCField* odbcField = AsOdbcField(field);
+    if (!odbcField || !m_recordset || m_databaseType == DbDBaseXBase || (m_accessFlags & AccessFieldsByName))
+        return false;
+    const int ordinal = odbcField->Ordinal();
+    ado::Fields& fields = m_recordset->GetFields();
+    if (ordinal < 0 || ordinal > SHRT_MAX || ordinal >= fields.Count())
+        return false;
+    ado::Field& adoField = fields.Item(static_cast<long>(ordinal));
+    try {
+        if (adoField.Status() != ado::adFieldOK)
+            return false;
+    } catch (const ado::ComError&) {
+        return false;
+    }
+    const Variant value = adoField.Value();
+    switch (value.Type()) {
+    case ado::VT_I2:
+    case ado::VT_I4:
+    case ado::VT_INT:
+    case ado::VT_UI1:
+    case ado::VT_UI2:
+    case ado::VT_I8:
+        number = value.IntegerValue();
+        return true;
+    case ado::VT_UI4:
+    case ado::VT_UI8:
+        if (value.UnsignedValue() > static_cast<std::uint64_t>(INT64_MAX))
+            return false;
+        number = static_cast<long long>(value.UnsignedValue());
+        return true;
+    case ado::VT_BSTR:
+        // Digits alone are their own text: nothing to trim, no TAB.
+        return XParseWholeNumber(value.Utf8Text(), number);
+    default:
+        return false;
+    }
 }

@@ -14,6 +14,7 @@ public:
     ODBCField(ODBCTable* table, const XString& name, const XString& alias, int ordinal);
 
     XString GetName() const override { return m_name; }
+    const ODBCField* AsOdbcField() const override { return this; }
 
     ODBCTable* Table() const { return m_table; }
     const XString& Alias() const { return m_alias; }

@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "ColumnHandle.h"
 #include "MavoExpCustomFieldList.h"
 #include "ODBCExpEngineBase.h"
+#include "WholeNumberKeys.h"
 #include "XDate.h"
 #include "XFileSpec.h"
 #include "XString.h"
@@ -24,6 +26,8 @@
 //
 // The export steps and the cache fillers run from two ordered tables
 // (ExportSteps, CacheFillers); a step is in its table once it is built.
+struct XStringPair;
+
 class ExpEngine : public ODBCExpEngineBase
 {
     Q_OBJECT
@@ -73,6 +77,9 @@ public:
     // The name unchanged; every source table name goes through it.
     XString TableName(const char* name);
     XString LookupInCache(XString key, XVector* cache);
+    // The pair XVector::Search finds for the key (of equal keys the same
+    // one), without a probe pair; null when there is none.
+    static const XStringPair* FindPair(const XVector& cache, std::string_view key);
     XString LookupDataType(const XString& id);
     XString LookupStaffName(const XString& staffId);
     XString& JoinText(XString& out, const XString& first, const XString& second, const XString& separator);
@@ -94,6 +101,7 @@ public:
     // ---- converters (member getters of the writer's columns)
 
     XString LookupValue(const XString& dataTypeId, const XString& valueId);
+    XString LookupValue(const char* dataTypeId, const XString& valueId);
     XString ConvGender();
     XString ConvCity();
     XString ConvRegion();
@@ -296,7 +304,9 @@ protected:
 
     // The current row's text of a handle: trimmed, TAB removed; empty for a null handle.
     XString HandleText(ODBCField* field);
-    bool IsKeyInCache(ODBCField* field, XVector* cache);
+    // Whether the handle's text is a key of the cache; by number while the
+    // keys are all numbers' texts.
+    bool IsKeyInCache(ODBCField* field, XVector* cache, WholeNumberKeys& numbers);
     void StoreSourceSettings(const XString& dataSource, const XFileSpec& masterFile, const XString& user,
                              const XString& password);
     void TakeSourceSettings(const ParamMap& params);
@@ -407,6 +417,10 @@ protected:
     XVector m_includedStaffCache;
     XVector m_includedTrackCache;
     XVector m_staffNameCache;
+    // The inclusion sets by number, for the row filters.
+    WholeNumberKeys m_includedStudentNumbers{m_includedStudentCache};
+    WholeNumberKeys m_includedStaffNumbers{m_includedStaffCache};
+    WholeNumberKeys m_includedTrackNumbers{m_includedTrackCache};
     // Owned ODBCField*: the condition operands of the current query.
     XVector m_operandFields;
 

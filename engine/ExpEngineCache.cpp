@@ -2,6 +2,8 @@
 // condition helpers every step that reads a school's rows shares.
 #include "ExpEngine.h"
 
+#include <string_view>
+
 #include "DeleteAllObjects.h"
 #include "ODBCField.h"
 #include "TextHelpers.h"
@@ -26,10 +28,45 @@ XString ExpEngine::TableName(const char* name)
     return XString(name);
 }
 
+namespace {
+
+// CompareKeys of a key given as bytes and a pair's key.
+int CompareKey(std::string_view key, const XString& other)
+{
+    const char* b = other.Buffer();
+    for (size_t i = 0;; ++i) {
+        const char a = i < key.size() ? key[i] : '\0';
+        if (a != b[i])
+            return static_cast<signed char>(a) - static_cast<signed char>(b[i]);
+        if (!a)
+            return 0;
+    }
+}
+
+}  // namespace
+
+const XStringPair* ExpEngine::FindPair(const XVector& cache, std::string_view key)
+{
+    // XVector::Search's own probes, so that of equal keys the same pair is found.
+    int low = 0;
+    int high = cache.Count() - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const auto* pair = static_cast<const XStringPair*>(cache.At(mid));
+        const int result = CompareKey(key, pair->key);
+        if (result == 0)
+            return pair;
+        if (result < 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    return nullptr;
+}
+
 XString ExpEngine::LookupInCache(XString key, XVector* cache)
 {
-    const XStringPair probe(key, XString());
-    const auto* found = static_cast<const XStringPair*>(cache->Search(&probe, nullptr));
+    const XStringPair* found = FindPair(*cache, std::string_view(key.Buffer(), static_cast<size_t>(key.Length())));
     return found ? found->value : XString();
 }
 
@@ -53,25 +90,28 @@ XString ExpEngine::HandleText(ODBCField* field)
     return field ? GetString(field) : XString();
 }
 
-bool ExpEngine::IsKeyInCache(ODBCField* field, XVector* cache)
+bool ExpEngine::IsKeyInCache(ODBCField* field, XVector* cache, WholeNumberKeys& numbers)
 {
-    const XStringPair probe(HandleText(field), XString());
-    return cache->Search(&probe, nullptr) != nullptr;
+    long long number = 0;
+    if (numbers.Serves() && GetWholeNumber(field, number))
+        return numbers.Contains(number);
+    const XString key = HandleText(field);
+    return FindPair(*cache, std::string_view(key.Buffer(), static_cast<size_t>(key.Length()))) != nullptr;
 }
 
 bool ExpEngine::IsStudentIncluded()
 {
-    return IsKeyInCache(m_studentIdField, &m_includedStudentCache);
+    return IsKeyInCache(m_studentIdField, &m_includedStudentCache, m_includedStudentNumbers);
 }
 
 bool ExpEngine::IsStaffIncluded()
 {
-    return IsKeyInCache(m_staffIdField, &m_includedStaffCache);
+    return IsKeyInCache(m_staffIdField, &m_includedStaffCache, m_includedStaffNumbers);
 }
 
 bool ExpEngine::IsTrackIncluded()
 {
-    return IsKeyInCache(m_inclusionTrackField, &m_includedTrackCache);
+    return IsKeyInCache(m_inclusionTrackField, &m_includedTrackCache, m_includedTrackNumbers);
 }
 
 // ---- conditions

@@ -129,13 +129,14 @@ void ExpEngine::ExportReportPeriods()
                                      range->firstStart.Format(m_dateFormat), range->lastEnd.Format(m_dateFormat),
                                      range->key, kYearLineNumber});
         }
+        // The file is written when it closes.
+        file.Close();
     } catch (const XException& e) {
         throw XException(XString("Failed with error [") + e.what() + "] while writing Report Period.");
     } catch (...) {
         throw XException("Failed with Unknown Error while writing Report Period.");
     }
     EndTable();
-    file.Close();
 }
 
 void ExpEngine::ExportDays()
@@ -159,8 +160,10 @@ void ExpEngine::ExportDays()
         WriteDataLine(file, {ConvDayKey(), GetString(nameField), HandleText(m_trackIdField)});
         AddDayKey();
     });
-    EndTable();
+    // Closed first: the file is written when it closes, and a file that
+    // cannot be written ends the step before its table is done.
     file.Close();
+    EndTable();
 }
 
 void ExpEngine::ExportPeriods()
@@ -187,8 +190,10 @@ void ExpEngine::ExportPeriods()
                              ConvPeriodNumber()});
         AddPeriodKey();
     });
-    EndTable();
+    // Closed first: the file is written when it closes, and a file that
+    // cannot be written ends the step before its table is done.
     file.Close();
+    EndTable();
 }
 
 void ExpEngine::ExportGradingPeriods()

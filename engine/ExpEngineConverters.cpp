@@ -4,9 +4,12 @@
 #include "ExpEngine.h"
 
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "ODBCField.h"
+#include "XStringPair.h"
 
 namespace {
 
@@ -64,7 +67,22 @@ bool IsFalseFlag(const XString& flag)
 
 XString ExpEngine::LookupValue(const XString& dataTypeId, const XString& valueId)
 {
-    return LookupInCache(dataTypeId + "-" + valueId, &m_valueLookupCache);
+    return LookupValue(dataTypeId.Buffer(), valueId);
+}
+
+XString ExpEngine::LookupValue(const char* dataTypeId, const XString& valueId)
+{
+    // The key is built beside the row's other texts, not on the heap.
+    char key[64];
+    const std::string_view type(dataTypeId);
+    const size_t length = type.size() + 1 + static_cast<size_t>(valueId.Length());
+    if (length > sizeof key)
+        return LookupInCache(XString(dataTypeId) + "-" + valueId, &m_valueLookupCache);
+    std::memcpy(key, type.data(), type.size());
+    key[type.size()] = '-';
+    std::memcpy(key + type.size() + 1, valueId.Buffer(), static_cast<size_t>(valueId.Length()));
+    const XStringPair* found = FindPair(m_valueLookupCache, std::string_view(key, length));
+    return found ? found->value : XString();
 }
 
 // ---- look-ups

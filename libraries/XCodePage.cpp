@@ -349,4 +349,56 @@ bool IsValidUtf8(const char* bytes, int length)
     return true;
 }
 
+namespace {
+
+// Windows-1252's characters at 0x80..0x9F; 0 where it has none, and the five
+// bytes it leaves undefined map to the C1 controls of the same number, as
+// IsWindows1252Hole keeps them.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char AnsiByte(unsigned value) {
+    if (value < 0x80 || (value >= 0xA0 && value <= 0xFF))
+        return char(value);
+    for (unsigned i = 0; i < 32; ++i)
+        if (kWindows1252High[i] == value)
+            return char(0x80 + i);
+    return kUnmappable;
+}
+
+}  // namespace
+
+std::size_t Utf8ToAnsi(const char* utf8, std::size_t length, char* out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8);
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < length;) {
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            out[written++] = char(lead);
+            ++i;
+            continue;
+        }
+        const std::size_t need =
+            lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+        unsigned value = lead & (0x7Fu >> need);
+        bool formed = need != 0 && need <= length - i;
+        for (std::size_t k = 1; formed && k < need; ++k) {
+            formed = (in[i + k] & 0xC0) == 0x80;
+            value = (value << 6) | (in[i + k] & 0x3F);
+        }
+        static const unsigned kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!formed || value < kMinimum[need] || value > 0x10FFFF) {
+            out[written++] = kUnmappable;
+            ++i;
+            continue;
+        }
+        out[written++] = AnsiByte(value);
+        i += need;
+    }
+    return written;
+}
+
 }  // namespace XCodePage

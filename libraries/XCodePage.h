@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Conversions between the 8-bit code pages the program's text lives in and
@@ -23,6 +24,13 @@ std::string FromUtf16(const char16_t* text, int length, int codePage = kAnsi);
 std::string ToUtf8(const char* bytes, int length, int codePage = kAnsi);
 // Invalid or unmappable input becomes '?'.
 std::string FromUtf8(const char* utf8, int length, int codePage = kAnsi);
+
+// UTF-8 to the ANSI code page (Windows-1252) without iconv, for text read
+// row by row: the bytes FromUtf16 gives for the same text in UTF-16. A
+// character 1252 lacks becomes '?' (a surrogate code point too, which the
+// UTF-8 of a lone UTF-16 surrogate holds); so does each byte that begins no
+// well-formed sequence. out holds length bytes; the number of bytes written.
+std::size_t Utf8ToAnsi(const char* utf8, std::size_t length, char* out);
 
 // System bytes to UTF-16, escaping the bytes that are not valid UTF-8.
 std::u16string SystemToUtf16(const char* bytes, int length);

@@ -1,5 +1,6 @@
 #include "XDate.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,65 @@ struct StartUp {
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// The forms of a pattern that dates take row by row ("YYYYMMDD",
+// "yyyy-mm-dd"): four year letters, two month and two day letters in any
+// order, any case, with separators that are not letters between them.
+// Formatted and parsed directly, with exactly the results of the general walk.
+struct NumericPattern {
+    // 'Y', 'M' or 'D' per field, and the separator text before each field and after the last.
+    char fields[3] = {};
+    int count = 0;
+    std::string separators[4];
+};
+
+bool AnalyseNumericPattern(const char* pattern, NumericPattern& out)
+{
+    out = NumericPattern();
+    const char* p = pattern;
+    while (*p) {
+        const char letter = AsciiUpper(*p);
+        if (!IsAsciiLetter(*p)) {
+            if (IsAsciiDigit(*p))
+                return false;
+            out.separators[out.count] += *p++;
+            continue;
+        }
+        const size_t width = letter == 'Y' ? 4 : (letter == 'M' || letter == 'D') ? 2 : 0;
+        if (width == 0 || out.count == 3)
+            return false;
+        for (size_t k = 0; k < width; ++k)
+            if (AsciiUpper(p[k]) != letter)
+                return false;
+        if (AsciiUpper(p[width]) == letter)
+            return false;
+        for (int k = 0; k < out.count; ++k)
+            if (out.fields[k] == letter)
+                return false;
+        out.fields[out.count++] = letter;
+        p += width;
+    }
+    return out.count == 3;
+}
+
+// The form of a numeric pattern, or null for any other; the last pattern is
+// remembered, as a run formats and parses with few.
+const NumericPattern* AsNumericPattern(const char* pattern)
+{
+    if (!pattern)
+        return nullptr;
+    struct Last {
+        std::string pattern;
+        bool numeric = false;
+        NumericPattern form;
+    };
+    thread_local Last last;
+    if (last.pattern != pattern) {
+        last.pattern = pattern;
+        last.numeric = AnalyseNumericPattern(pattern, last.form);
+    }
+    return last.numeric ? &last.form : nullptr;
+}
 
 bool AllDigits(const std::string& s)
 {
@@ -287,6 +347,30 @@ XString XDate::Format(const XString& pattern) const
 
 void XDate::Format(XString& out, const char* pattern) const
 {
+    const NumericPattern* form = day >= 0 ? AsNumericPattern(pattern) : nullptr;
+    if (form) {
+        const NumericPattern& numeric = *form;
+        int y = 0, m = 0, d = 0;
+        GetYMD(&y, &m, &d);
+        char text[64];
+        int length = 0;
+        for (int k = 0; k <= numeric.count; ++k) {
+            const std::string& separator = numeric.separators[k];
+            if (separator.size() + 16 > sizeof text - size_t(length))
+                break;
+            std::memcpy(text + length, separator.data(), separator.size());
+            length += int(separator.size());
+            if (k == numeric.count)
+                break;
+            const char field = numeric.fields[k];
+            const int value = field == 'Y' ? y : field == 'M' ? m : d;
+            if (field != 'Y' && value < 10)
+                text[length++] = '0';
+            length = int(std::to_chars(text + length, text + sizeof text, value).ptr - text);
+        }
+        out.Assign(text, length);
+        return;
+    }
     std::string text;
     if (day >= 0 && pattern) {
         int y = 0, m = 0, d = 0;
@@ -344,6 +428,41 @@ void XDate::Format(XString& out, const char* pattern) const
 
 bool XDate::Parse(const char* pattern, const char* text)
 {
+    // The text of a numeric pattern, digits exactly where its letters are and
+    // its separators where they are: read straight away.
+    const NumericPattern* form = text ? AsNumericPattern(pattern) : nullptr;
+    if (form) {
+        const NumericPattern& numeric = *form;
+        const char* t = text;
+        int values[3] = {};
+        bool plain = true;
+        for (int k = 0; plain && k <= numeric.count; ++k) {
+            const std::string& separator = numeric.separators[k];
+            plain = std::strncmp(t, separator.c_str(), separator.size()) == 0;
+            t += plain ? separator.size() : 0;
+            if (!plain || k == numeric.count)
+                break;
+            const int width = numeric.fields[k] == 'Y' ? 4 : 2;
+            for (int i = 0; plain && i < width; ++i)
+                plain = IsAsciiDigit(t[i]);
+            if (plain) {
+                for (int i = 0; i < width; ++i)
+                    values[k] = values[k] * 10 + (t[i] - '0');
+                t += width;
+            }
+        }
+        // A separator that is a blank or a digit next to the digits would read
+        // otherwise in the general walk; neither is a numeric pattern.
+        if (plain && *t == '\0') {
+            int year = 0, month = 0, dayOfMonth = 0;
+            for (int k = 0; k < numeric.count; ++k)
+                (numeric.fields[k] == 'Y' ? year : numeric.fields[k] == 'M' ? month : dayOfMonth) = values[k];
+            day = kUnset;
+            SetYMD(year, month, dayOfMonth);
+            return day != kUnset;
+        }
+    }
+
     int year = -1, month = -1, dayOfMonth = -1;
     const char* p = pattern ? pattern : "";
     const char* t = text ? text : "";

@@ -19,7 +19,11 @@ XFile::XFile() = default;
 
 XFile::~XFile()
 {
-    Close();
+    try {
+        Close();
+    } catch (const XException&) {
+        // Close has closed the handle; a writer that must know calls Close itself.
+    }
 }
 
 void XFile::Open(const XFileSpec& spec, int mode, bool cached)
@@ -67,11 +71,30 @@ void XFile::Close()
 {
     if (fd_ < 0)
         return;
-    close(fd_);
-    fd_ = -1;
-    mode_ = 0;
-    cache_.reset();
-    EmptyCache();
+    // The handle is closed whether or not the buffered bytes could be written.
+    struct Closer {
+        XFile& file;
+        ~Closer()
+        {
+            close(file.fd_);
+            file.fd_ = -1;
+            file.mode_ = 0;
+            file.cache_.reset();
+            file.writeBuffer_.reset();
+            file.EmptyCache();
+        }
+    } closer{*this};
+    Flush();
+}
+
+void XFile::Flush()
+{
+    if (buffered_ == 0)
+        return;
+    const std::size_t count = buffered_;
+    // Dropped whatever happens: a failed write is reported once.
+    buffered_ = 0;
+    RawWrite(writeBuffer_.get(), count);
 }
 
 void XFile::Fail(int error, const char* what)
@@ -105,6 +128,7 @@ void XFile::MoveHandleTo(std::int64_t offset)
 
 void XFile::ReadBytes(void* buffer, unsigned* count)
 {
+    Flush();
     const unsigned got = RawRead(static_cast<char*>(buffer), *count);
     position_ += got;
     *count = got;
@@ -112,6 +136,7 @@ void XFile::ReadBytes(void* buffer, unsigned* count)
 
 void XFile::Read(char* buffer, unsigned* count)
 {
+    Flush();
     const unsigned wanted = *count;
     unsigned done = 0;
     if (InCache(position_)) {
@@ -143,6 +168,7 @@ void XFile::Read(char* buffer, unsigned* count)
 
 void XFile::UngetByte()
 {
+    Flush();
     if (position_ == 0)
         return;
     --position_;
@@ -150,27 +176,44 @@ void XFile::UngetByte()
         MoveHandleTo(position_);
 }
 
-void XFile::WriteBytes(const void* data, int count)
+void XFile::RawWrite(const char* bytes, std::size_t count)
 {
-    if (count <= 0)
-        return;
-    if (cache_) {
-        // Cached reads leave the handle ahead of the position, and what is
-        // written here must not be read back from a stale cache.
-        if (Tell() != position_)
-            MoveHandleTo(position_);
-        EmptyCache();
-    }
-    const char* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
-    while (done < std::size_t(count)) {
-        const ssize_t put = write(fd_, bytes + done, std::size_t(count) - done);
+    while (done < count) {
+        const ssize_t put = write(fd_, bytes + done, count - done);
         if (put < 0) {
             if (errno == EINTR)
                 continue;
             Fail(errno, "Error writing to file: ");
         }
         done += std::size_t(put);
+    }
+}
+
+void XFile::WriteBytes(const void* data, int count)
+{
+    if (count <= 0)
+        return;
+    const char* bytes = static_cast<const char*>(data);
+    const std::size_t size = std::size_t(count);
+    if (cache_) {
+        // Cached reads leave the handle ahead of the position, and what is
+        // written here must not be read back from a stale cache.
+        if (Tell() != position_)
+            MoveHandleTo(position_);
+        EmptyCache();
+        RawWrite(bytes, size);
+    } else {
+        if (buffered_ + size > std::size_t(kWriteBufferSize))
+            Flush();
+        if (size >= std::size_t(kWriteBufferSize)) {
+            RawWrite(bytes, size);
+        } else {
+            if (!writeBuffer_)
+                writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
+            std::memcpy(writeBuffer_.get() + buffered_, bytes, size);
+            buffered_ += size;
+        }
     }
     position_ += count;
     size_ = std::max(size_, position_);
@@ -195,11 +238,12 @@ std::int64_t XFile::Tell() const
         XFileSpec::ThrowSystemError(error,
                                     std::string("Error getting file position: ") + spec_.DisplayPath().Buffer());
     }
-    return offset;
+    return offset + std::int64_t(buffered_);
 }
 
 std::int64_t XFile::Seek(std::int64_t offset, SeekOrigin origin)
 {
+    Flush();
     const int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
     const off_t moved = lseek(fd_, offset, whence);
     if (moved < 0)
@@ -216,7 +260,13 @@ void XFile::SeekToEnd()
 std::int64_t XFile::GetSize() const
 {
     struct stat st;
-    if (fd_ >= 0)
-        return fstat(fd_, &st) == 0 ? std::int64_t(st.st_size) : 0;
+    if (fd_ >= 0) {
+        if (fstat(fd_, &st) != 0)
+            return 0;
+        if (buffered_ == 0)
+            return std::int64_t(st.st_size);
+        const off_t handle = lseek(fd_, 0, SEEK_CUR);
+        return std::max<std::int64_t>(st.st_size, std::int64_t(handle) + std::int64_t(buffered_));
+    }
     return stat(spec_.SystemPath().c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
 }

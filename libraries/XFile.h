@@ -10,6 +10,13 @@
 // and closes it when destroyed. Sizes and offsets are 64-bit so that a file
 // past 2 GB reads and writes correctly instead of wrapping.
 //
+// A file opened without the cache collects what is written in a 64 KiB buffer
+// and hands it to the system when the buffer is full, on Flush, Close, a seek
+// or a read: a data file is written a row at a time, and a system call per
+// row cost more than forming the rows. A failed write of the buffer drops it
+// and throws; Close still closes the handle then. The destructor closes
+// without throwing: a writer that must know the file is complete calls Close.
+//
 // Failures throw XException whose code is the errno value and whose message
 // ends with the system's text for it.
 class XFile {
@@ -19,6 +26,7 @@ public:
     static constexpr int kWrite = 2;
     static constexpr int kAppend = 4;
     static constexpr int kCacheSize = 1024;
+    static constexpr int kWriteBufferSize = 64 * 1024;
 
     enum SeekOrigin { kSeekStart, kSeekCurrent, kSeekEnd };
 
@@ -32,8 +40,10 @@ public:
     // truncates; other modes create the file when missing and keep its
     // contents; kAppend with kWrite starts writing at the end.
     void Open(const XFileSpec& spec, int mode, bool cached);
-    // A closed file is left alone.
+    // Writes what is buffered, then closes. A closed file is left alone.
     void Close();
+    // Hands the buffered bytes to the system.
+    void Flush();
     bool IsOpen() const { return fd_ >= 0; }
 
     // Straight from the handle; count gives the request and receives the
@@ -49,12 +59,13 @@ public:
     void Write(const char* text);
     void Write(const XString& text);
 
-    // The handle's offset.
+    // The handle's offset, counting the bytes still buffered.
     std::int64_t Tell() const;
     // Moves the handle and the position; the new offset.
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
     void SeekToEnd();
-    // The size as the system has it; 0 when it cannot be read.
+    // The size as the system has it, with the bytes still buffered; 0 when it
+    // cannot be read.
     std::int64_t GetSize() const;
 
     const XFileSpec& Spec() const { return spec_; }
@@ -65,6 +76,7 @@ public:
 
 private:
     unsigned RawRead(char* buffer, unsigned count);
+    void RawWrite(const char* bytes, std::size_t count);
     bool InCache(std::int64_t offset) const { return offset >= cacheStart_ && offset < cacheEnd_; }
     void EmptyCache() { cacheStart_ = cacheEnd_ = -1; }
     void MoveHandleTo(std::int64_t offset);
@@ -76,6 +88,8 @@ private:
     std::int64_t position_ = 0;
     int mode_ = 0;
     std::unique_ptr<char[]> cache_;
+    std::unique_ptr<char[]> writeBuffer_;
+    std::size_t buffered_ = 0;
     std::int64_t cacheStart_ = -1;
     std::int64_t cacheEnd_ = -1;
     int lastError_ = 0;

@@ -1,5 +1,7 @@
 #include "XText.h"
 
+#include <charconv>
+
 #include "XException.h"
 
 #include <clocale>
@@ -110,8 +112,23 @@ int XCompareNoCase(const char* a, const char* b) {
     }
 }
 
+bool XParseWholeNumber(std::string_view text, long long& number) {
+    if (text.empty())
+        return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto [stop, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || stop != end)
+        return false;
+    // from_chars also takes "-0" and leading zeros, which are other texts.
+    char written[kXInt64TextSize];
+    XInt64ToText(written, number);
+    return text == written;
+}
+
 char* XInt64ToText(char* out, long long value) {
-    std::snprintf(out, kXInt64TextSize, "%lld", value);
+    // Every cell of a number is written so; printf cost more than the row.
+    *std::to_chars(out, out + kXInt64TextSize - 1, value).ptr = '\0';
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include <cstdarg>
 #include <string>
 
@@ -25,6 +27,11 @@ int XComparePrefixNoCase(const char* prefix, const char* text);
 
 // Three-way comparison ignoring case (a byte minus b byte after upper-casing).
 int XCompareNoCase(const char* a, const char* b);
+
+// True when text is the decimal text of a whole number exactly as
+// XInt64ToText writes it ("-12", "0": no plus sign, blank or leading zero),
+// with number that number.
+bool XParseWholeNumber(std::string_view text, long long& number);
 
 // Space that XInt64ToText needs: sign, 19 digits and the terminator.
 constexpr int kXInt64TextSize = 21;

@@ -36,6 +36,7 @@ void* XVector::Append(void* element) {
     if (count_ == capacity_)
         Grow();
     elements()[count_++] = element;
+    ++version_;
     return element;
 }
 
@@ -74,6 +75,7 @@ void* XVector::InsertAt(int index, void* element) {
     std::memmove(items + index + 1, items + index, size_t(count_ - index) * sizeof(void*));
     items[index] = element;
     ++count_;
+    ++version_;
     return element;
 }
 
@@ -83,6 +85,7 @@ void XVector::RemoveAt(int index) {
     void** items = elements();
     std::memmove(items + index, items + index + 1, size_t(count_ - index - 1) * sizeof(void*));
     --count_;
+    ++version_;
     Shrink();
 }
 
@@ -105,6 +108,7 @@ void XVector::RemoveAll() {
     storage_ = nullptr;
     count_ = 0;
     capacity_ = 0;
+    ++version_;
 }
 
 bool XVector::Find(void* element, int* index) const {

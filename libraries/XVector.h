@@ -29,6 +29,9 @@ public:
     void** Data(int* count) const;
     int Count() const { return count_; }
     int Capacity() const { return capacity_; }
+    // Changes whenever an element is added or removed: what is built from the
+    // elements (an index of them) knows when to build again.
+    unsigned Version() const { return version_; }
     int GrowStep() const { return growStep_; }
     bool IsSorted() const { return compare_ != nullptr || invoke_ != nullptr; }
 
@@ -74,6 +77,7 @@ private:
     int growStep_;
     int capacity_ = 0;
     int count_ = 0;
+    unsigned version_ = 0;
     XCompareFunc compare_ = nullptr;
     // A typed compare function is kept as its own type and called through invoke_.
     void (*typedCompare_)() = nullptr;

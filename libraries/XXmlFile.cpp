@@ -315,8 +315,14 @@ void XXmlFile::FinishWriting(bool publish)
 {
     writing_ = false;
     rootEnded_ = false;
-    file_->Close();
     const std::string temporary = temporary_.SystemPath();
+    try {
+        // The file is written out as it closes.
+        file_->Close();
+    } catch (const XException&) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
     if (!publish) {
         ::unlink(temporary.c_str());
         return;

@@ -129,6 +129,7 @@ enum FieldStatusEnum {
     adFieldTruncated = 4,
     adFieldSignMismatch = 5,
     adFieldDataOverflow = 6,
+    adFieldUnavailable = 8,
 };
 
 // ADO's own error numbers (the low word of their HRESULTs, ErrorValueEnum).

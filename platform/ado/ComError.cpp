@@ -1,5 +1,7 @@
 #include "ComError.h"
 
+#include "Utf.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -29,35 +31,43 @@ const char* AdoText(ErrorValueEnum number) {
     return "Unknown error.";
 }
 
-constexpr const char* kLostConnectionTexts[] = {"ORA-03135", "ORA-03113"};
-constexpr const char* kConnectTimeoutTexts[] = {"ORA-12170"};
-constexpr const char* kLostConnectionStates[] = {"57P01", "57P02", "57P03"};
-constexpr const char kCommunicationClass[] = "08";
-constexpr const char kConnectionTimeoutState[] = "HYT01";
+constexpr const char16_t* kLostConnectionTexts[] = {u"ORA-03135", u"ORA-03113"};
+constexpr const char16_t* kConnectTimeoutTexts[] = {u"ORA-12170"};
+constexpr const char16_t* kLostConnectionStates[] = {u"57P01", u"57P02", u"57P03"};
+constexpr char16_t kCommunicationClass[] = u"08";
+constexpr char16_t kConnectionTimeoutState[] = u"HYT01";
 
-bool HasAny(const XString& text, const char* const* needles, size_t count) {
+bool HasAny(const std::u16string& text, const char16_t* const* needles, size_t count) {
     for (size_t i = 0; i < count; ++i)
-        if (text.FindText(needles[i]))
+        if (text.find(needles[i]) != std::u16string::npos)
             return true;
     return false;
 }
 
-}  // namespace
-
-ComError::ComError(HRESULT hresult, const XString& source, const XString& description,
-                   const std::vector<ado::Error>& errors)
-    : hresult_(hresult), source_(source), description_(description), errors_(errors) {}
-
-XString ComError::ErrorMessage() const {
-    if (hresult_ == E_FAIL_HRESULT)
-        return XString("Unspecified error");
-    XString text;
-    text.Format(64, "Unknown error 0x%08X", static_cast<unsigned>(hresult_));
+std::u16string Wide(const char* ascii) {
+    std::u16string text;
+    for (; ascii && *ascii; ++ascii)
+        text += static_cast<char16_t>(static_cast<unsigned char>(*ascii));
     return text;
 }
 
+}  // namespace
+
+ComError::ComError(HRESULT hresult, std::u16string source, std::u16string description,
+                   const std::vector<ado::Error>& errors)
+    : hresult_(hresult), source_(std::move(source)), description_(std::move(description)),
+      what_(Utf::ToUtf8(description_)), errors_(errors) {}
+
+std::u16string ComError::ErrorMessage() const {
+    if (hresult_ == E_FAIL_HRESULT)
+        return u"Unspecified error";
+    char text[64];
+    std::snprintf(text, sizeof text, "Unknown error 0x%08X", static_cast<unsigned>(hresult_));
+    return Wide(text);
+}
+
 int ComError::RenewCode() const {
-    auto textsSay = [this](const char* const* needles, size_t count) {
+    auto textsSay = [this](const char16_t* const* needles, size_t count) {
         if (HasAny(description_, needles, count))
             return true;
         for (const ado::Error& error : errors_)
@@ -70,10 +80,10 @@ int ComError::RenewCode() const {
     if (textsSay(kConnectTimeoutTexts, std::size(kConnectTimeoutTexts)))
         return kRenewConnectTimeout;
     for (const ado::Error& error : errors_) {
-        const XString& state = error.SQLState();
-        if (state.ComparePrefix(kCommunicationClass) == 0)
+        const std::u16string& state = error.SQLState();
+        if (state.rfind(kCommunicationClass, 0) == 0)
             return kRenewLostConnection;
-        for (const char* lost : kLostConnectionStates)
+        for (const char16_t* lost : kLostConnectionStates)
             if (state == lost)
                 return kRenewLostConnection;
         if (state == kConnectionTimeoutState)
@@ -83,15 +93,14 @@ int ComError::RenewCode() const {
 }
 
 void ComError::ThrowAdo(ErrorValueEnum number, const char* source, const char* detail) {
-    XString description(AdoText(number));
+    std::u16string description = Wide(AdoText(number));
     if (detail) {
-        description += " (";
-        description += detail;
-        description += ")";
+        description += u" (";
+        description += Utf::ToUtf16(detail);
+        description += u")";
     }
     HRESULT hresult = AdoErrorHresult(number);
-    throw ComError(hresult, XString(source), description,
-                   {ado::Error(hresult, XString(), 0, XString(source), description)});
+    throw ComError(hresult, Wide(source), description, {ado::Error(hresult, u"", 0, Wide(source), description)});
 }
 
 }  // namespace ado

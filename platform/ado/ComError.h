@@ -2,9 +2,9 @@
 
 #include "AdoTypes.h"
 #include "Error.h"
-#include "XString.h"
 
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace ado {
@@ -14,16 +14,17 @@ namespace ado {
 // the diagnostics behind it (also left in the connection's Errors collection).
 class ComError : public std::exception {
 public:
-    ComError(HRESULT hresult, const XString& source, const XString& description,
+    ComError(HRESULT hresult, std::u16string source, std::u16string description,
              const std::vector<ado::Error>& errors = {});
 
     HRESULT Hresult() const { return hresult_; }
     // The system text for the HRESULT ("Code Meaning" in the data layer's log).
-    XString ErrorMessage() const;
-    const XString& Source() const { return source_; }
-    const XString& Description() const { return description_; }
+    std::u16string ErrorMessage() const;
+    const std::u16string& Source() const { return source_; }
+    const std::u16string& Description() const { return description_; }
     const std::vector<ado::Error>& Errors() const { return errors_; }
-    const char* what() const noexcept override { return description_; }
+    // The description in UTF-8.
+    const char* what() const noexcept override { return what_.c_str(); }
 
     // kRenewLostConnection or kRenewConnectTimeout when the failure means the
     // connection has to be renewed, else 0. Besides the Oracle texts the table
@@ -39,8 +40,9 @@ public:
 
 private:
     HRESULT hresult_;
-    XString source_;
-    XString description_;
+    std::u16string source_;
+    std::u16string description_;
+    std::string what_;
     std::vector<ado::Error> errors_;
 };
 

@@ -4,7 +4,7 @@
 #include "ConnectionString.h"
 #include "OdbcDiagnostics.h"
 #include "Recordset.h"
-#include "XCodePage.h"
+#include "Utf.h"
 
 #include <algorithm>
 #include <sqlucode.h>
@@ -16,12 +16,6 @@ namespace {
 constexpr int kInfoCapacity = 256;
 constexpr const char* kSource = "ADODB.Connection";
 
-// The connection string as the driver manager takes it: in the system's
-// encoding, UTF-8.
-std::string SystemText(const XString& text) {
-    return XCodePage::ToUtf8(text.Buffer(), text.Length(), XCodePage::kAnsi);
-}
-
 }  // namespace
 
 Connection::~Connection() {
@@ -29,25 +23,27 @@ Connection::~Connection() {
         Close();
 }
 
-void Connection::Open(const XString& connectionString) {
+void Connection::Open(const std::u16string& connectionString) {
     if (connected_)
         ComError::ThrowAdo(adErrObjectOpen, kSource);
     errors_.Clear();
-    XString odbc;
+    // The driver manager takes the string in the system's encoding, UTF-8.
+    std::string utf8 = Utf::ToUtf8(connectionString);
+    std::string text;
     try {
-        odbc = ConnectionString::ToOdbc(connectionString);
+        text = ConnectionString::ToOdbc(utf8);
     } catch (const ComError& error) {
+        ConnectionString::Wipe(utf8);
         errors_.Assign(error.Errors());
         throw;
     }
-    std::string text = SystemText(odbc);
-    ConnectionString::Wipe(odbc);
+    ConnectionString::Wipe(utf8);
 
     std::vector<Error> failure;
     const char* what = "The connection could not be opened.";
     if (!SQL_SUCCEEDED(env_.Allocate(SQL_NULL_HANDLE))) {
         ConnectionString::Wipe(text);
-        ComError error(E_FAIL_HRESULT, XString("ODBC"), XString("The ODBC environment could not be created."));
+        ComError error(E_FAIL_HRESULT, u"ODBC", u"The ODBC environment could not be created.");
         throw error;
     }
     Odbc().SetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -94,7 +90,7 @@ void Connection::Close() {
     connected_ = false;
 }
 
-XString Connection::DbmsName() {
+std::u16string Connection::DbmsName() {
     if (!connected_)
         ComError::ThrowAdo(adErrObjectClosed, kSource);
     SQLWCHAR name[kInfoCapacity] = {};
@@ -104,9 +100,7 @@ XString Connection::DbmsName() {
         errors_.Assign(error.Errors());
         throw error;
     }
-    XString result;
-    result.WCharToWin(reinterpret_cast<const char16_t*>(name), -1);
-    return result;
+    return std::u16string(reinterpret_cast<const char16_t*>(name));
 }
 
 std::u16string Connection::SearchPatternEscape() {
@@ -117,7 +111,8 @@ std::u16string Connection::SearchPatternEscape() {
     return std::u16string(reinterpret_cast<const char16_t*>(escape));
 }
 
-std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema, const std::vector<XString>& restrictions) {
+std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema,
+                                                  const std::vector<std::u16string>& restrictions) {
     if (!connected_)
         ComError::ThrowAdo(adErrObjectClosed, kSource);
     if (schema != adSchemaTables && schema != adSchemaColumns)
@@ -126,8 +121,7 @@ std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema, const std::
     recordset->PutCursorLocation(adUseClient);
     recordset->catalog_.active = true;
     recordset->catalog_.schema = schema;
-    for (const XString& restriction : restrictions)
-        recordset->catalog_.restrictions.push_back(XCodePage::ToUtf16(restriction.Buffer(), restriction.Length()));
+    recordset->catalog_.restrictions = restrictions;
     recordset->Start(*this, adOpenStatic, adLockReadOnly, adCmdText);
     return recordset;
 }

@@ -3,7 +3,6 @@
 #include "AdoTypes.h"
 #include "Errors.h"
 #include "OdbcHandle.h"
-#include "XString.h"
 
 #include <memory>
 #include <string>
@@ -36,7 +35,7 @@ public:
 
     // Throws ComError (adErrObjectOpen, the errors of ConnectionString::ToOdbc,
     // or the driver's diagnostics).
-    void Open(const XString& connectionString);
+    void Open(const std::u16string& connectionString);
     // Stays adStateOpen after the server went away, until Close.
     ObjectStateEnum State() const { return connected_ ? adStateOpen : adStateClosed; }
     // Closes recordsets still reading from the connection (buffered ones stay
@@ -49,7 +48,7 @@ public:
 
     // The DBMS the driver talks to, as SQLGetInfo(SQL_DBMS_NAME) names it
     // ("Microsoft SQL Server", "SQLite", "PostgreSQL").
-    XString DbmsName();
+    std::u16string DbmsName();
 
     // The driver's catalogue as a client-side recordset: adSchemaTables
     // (SQLTables) or adSchemaColumns (SQLColumns), with ODBC's column names
@@ -57,7 +56,7 @@ public:
     // schema, table, then the table type or the column name; an empty one
     // restricts nothing. Names are matched literally ('_' and '%' escaped),
     // with the case rules of the DBMS.
-    std::unique_ptr<Recordset> OpenSchema(SchemaEnum schema, const std::vector<XString>& restrictions = {});
+    std::unique_ptr<Recordset> OpenSchema(SchemaEnum schema, const std::vector<std::u16string>& restrictions = {});
 
 private:
     friend class Recordset;

@@ -39,9 +39,9 @@ constexpr const char* kProviderOnlyKeys[] = {
 constexpr const char kOdbcSpecial[] = ";{}";
 
 [[noreturn]] void ThrowBadString() {
-    const char* text = "Format of the initialization string is not valid.";
-    throw ComError(DB_E_BADINITSTRING, XString("ADODB.Connection"), XString(text),
-                   {Error(DB_E_BADINITSTRING, XString(), 0, XString("ADODB.Connection"), XString(text))});
+    const std::u16string text = u"Format of the initialization string is not valid.";
+    throw ComError(DB_E_BADINITSTRING, u"ADODB.Connection", text,
+                   {Error(DB_E_BADINITSTRING, u"", 0, u"ADODB.Connection", text)});
 }
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -84,10 +84,10 @@ void AppendOdbcValue(std::string& out, const std::string& value) {
 
 }  // namespace
 
-std::vector<ConnectionString::Setting> ConnectionString::Parse(const XString& text) {
+std::vector<ConnectionString::Setting> ConnectionString::Parse(const std::string& text) {
     std::vector<Setting> settings;
-    const char* p = text.Buffer();
-    const char* end = p + text.Length();
+    const char* p = text.data();
+    const char* end = p + text.size();
     while (p < end) {
         while (p < end && (IsBlank(*p) || *p == kSeparator))
             ++p;
@@ -140,8 +140,8 @@ std::vector<ConnectionString::Setting> ConnectionString::Parse(const XString& te
     return settings;
 }
 
-XString ConnectionString::ToOdbc(const XString& text) {
-    const char* start = text.Buffer();
+std::string ConnectionString::ToOdbc(const std::string& text) {
+    const char* start = text.c_str();
     while (*start && IsBlank(*start))
         ++start;
     for (const char* prefix : kOdbcPrefixes)
@@ -180,9 +180,7 @@ XString ConnectionString::ToOdbc(const XString& text) {
         odbc += kAssign;
         AppendOdbcValue(odbc, setting.value);
     }
-    XString result(odbc.c_str());
-    Wipe(odbc);
-    return result;
+    return odbc;
 }
 
 void ConnectionString::Wipe(std::string& text) {
@@ -192,11 +190,11 @@ void ConnectionString::Wipe(std::string& text) {
     text.clear();
 }
 
-void ConnectionString::Wipe(XString& text) {
-    volatile char* p = text.Buffer();
-    for (int i = 0; i < text.Length(); ++i)
+void ConnectionString::Wipe(std::u16string& text) {
+    volatile char16_t* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i)
         p[i] = 0;
-    text = "";
+    text.clear();
 }
 
 }  // namespace ado

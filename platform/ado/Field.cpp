@@ -3,45 +3,42 @@
 #include "ComError.h"
 #include "Connection.h"
 #include "Recordset.h"
+#include "Utf.h"
 
 namespace ado {
 
 namespace {
 
 constexpr const char* kSource = "ADODB.Field";
-constexpr const char* kStatusError =
-    "Multiple-step OLE DB operation generated errors. Check each OLE DB status value, if available. No work was done.";
+constexpr char16_t kWideSource[] = u"ADODB.Field";
+constexpr char16_t kStatusError[] =
+    u"Multiple-step OLE DB operation generated errors. Check each OLE DB status value, if available. No work was "
+    u"done.";
 
 }  // namespace
 
-const std::u16string& Field::Name() const { return owner_->reader_.Columns()[static_cast<size_t>(index_)].name; }
+const std::u16string& Field::Name() const { return owner_->Column(index_).name; }
 
-DataTypeEnum Field::Type() const { return owner_->reader_.Columns()[static_cast<size_t>(index_)].adoType; }
+DataTypeEnum Field::Type() const { return owner_->Column(index_).adoType; }
 
-long Field::DefinedSize() const {
-    return static_cast<long>(owner_->reader_.Columns()[static_cast<size_t>(index_)].size);
-}
+long Field::DefinedSize() const { return static_cast<long>(owner_->Column(index_).size); }
 
-long Field::Attributes() const { return owner_->reader_.Columns()[static_cast<size_t>(index_)].attributes; }
+long Field::Attributes() const { return owner_->Column(index_).attributes; }
 
-long Field::ActualSize() const {
-    const char* row = owner_->CurrentRow();
-    return RowReader::ActualSize(owner_->reader_.Columns()[static_cast<size_t>(index_)], row, index_);
-}
+long Field::ActualSize() const { return RowReader::ActualSize(owner_->Column(index_), owner_->CurrentCell(index_)); }
 
-int Field::Status() const { return RowReader::Status(owner_->CurrentRow(), index_); }
+int Field::Status() const { return owner_->CurrentCell(index_).status; }
 
 Variant Field::Value() const {
-    const char* row = owner_->CurrentRow();
-    int status = RowReader::Status(row, index_);
-    if (status != adFieldOK && status != adFieldIsNull) {
-        ComError error(DB_E_ERRORSOCCURRED, XString(kSource), XString(kStatusError),
-                       {Error(DB_E_ERRORSOCCURRED, XString(), 0, XString(kSource), XString(kStatusError))});
+    const RowReader::Cell& cell = owner_->CurrentCell(index_);
+    if (cell.status != adFieldOK && cell.status != adFieldIsNull) {
+        ComError error(DB_E_ERRORSOCCURRED, kWideSource, kStatusError,
+                       {Error(DB_E_ERRORSOCCURRED, u"", 0, kWideSource, kStatusError)});
         if (owner_->connection_)
             owner_->connection_->GetErrors().Assign(error.Errors());
         throw error;
     }
-    return RowReader::Value(owner_->reader_.Columns()[static_cast<size_t>(index_)], row, index_);
+    return RowReader::Value(owner_->Column(index_), cell);
 }
 
 Variant Field::GetChunk(long length) const {
@@ -53,11 +50,14 @@ Variant Field::GetChunk(long length) const {
     if (length < 0)
         ComError::ThrowAdo(adErrInvalidArgument, kSource);
     if (value.Type() == VT_BSTR) {
-        std::u16string_view text = value.TextValue();
+        // Counted in UTF-16 code units, as ADO counts characters; a part
+        // holds the UTF-8 of those units.
+        const std::u16string text = value.TextValue();
         size_t start = std::min(static_cast<size_t>(chunkOffset_), text.size());
         size_t count = std::min(static_cast<size_t>(length), text.size() - start);
         chunkOffset_ = static_cast<long>(start + count);
-        return Variant::Text(text.data() + start, static_cast<int>(count));
+        chunk_ = Utf::ToUtf8(std::u16string_view(text).substr(start, count));
+        return Variant::Text(chunk_.data(), static_cast<int>(chunk_.size()));
     }
     if (value.Type() == (VT_ARRAY | VT_UI1)) {
         size_t total = static_cast<size_t>(value.ByteCount());

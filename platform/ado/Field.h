@@ -27,7 +27,8 @@ public:
     // error (adFieldCantConvertValue, adFieldDataOverflow).
     Variant Value() const;
     // Text or bytes of a long value, in parts: each call continues where the
-    // previous one on the same row ended.
+    // previous one on the same row ended. A text part stays valid until the
+    // next call.
     Variant GetChunk(long length) const;
 
 private:
@@ -35,6 +36,7 @@ private:
     int index_;
     mutable long chunkRow_ = -1;
     mutable long chunkOffset_ = 0;
+    mutable std::string chunk_;
 };
 
 }  // namespace ado

@@ -1,7 +1,6 @@
 #include "Fields.h"
 
 #include "ComError.h"
-#include "XCodePage.h"
 
 #include <cwctype>
 
@@ -9,7 +8,7 @@ namespace ado {
 
 namespace {
 
-bool SameName(const std::u16string& a, const std::u16string& b) {
+bool SameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -26,10 +25,9 @@ Field& Fields::Item(long index) {
     return items_[static_cast<size_t>(index)];
 }
 
-Field& Fields::Item(const XString& name) {
-    std::u16string wanted = XCodePage::ToUtf16(name.Buffer(), name.Length());
+Field& Fields::Item(std::u16string_view name) {
     for (Field& field : items_)
-        if (SameName(field.Name(), wanted))
+        if (SameName(field.Name(), name))
             return field;
     ComError::ThrowAdo(adErrItemNotFound, "ADODB.Fields");
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Field.h"
-#include "XString.h"
 
+#include <string_view>
 #include <vector>
 
 namespace ado {
@@ -14,7 +14,7 @@ public:
     long Count() const { return static_cast<long>(items_.size()); }
     // Throws ComError (adErrItemNotFound) for an unknown ordinal or name.
     Field& Item(long index);
-    Field& Item(const XString& name);
+    Field& Item(std::u16string_view name);
 
     void Reset(Recordset* owner, int count);
 

@@ -2,7 +2,6 @@
 
 #include "Connection.h"
 #include "OdbcDiagnostics.h"
-#include "XCodePage.h"
 
 #include <sqlucode.h>
 
@@ -12,8 +11,6 @@ namespace {
 
 constexpr const char* kSource = "ADODB.Recordset";
 constexpr char16_t kPatternWildcards[] = u"_%";
-
-std::u16string Wide(const XString& text) { return XCodePage::ToUtf16(text.Buffer(), text.Length()); }
 
 // A name as a catalogue search pattern that matches only itself. A driver
 // without an escape character gets the name as it is ('_' then also matches
@@ -55,20 +52,18 @@ void Recordset::PutLockType(LockTypeEnum type) {
     lockType_ = type;
 }
 
-void Recordset::Open(const XString& source, Connection& connection, CursorTypeEnum cursorType,
+void Recordset::Open(const std::u16string& source, Connection& connection, CursorTypeEnum cursorType,
                      LockTypeEnum lockType, long options) {
     Open(source, {}, connection, cursorType, lockType, options);
 }
 
-void Recordset::Open(const XString& source, const std::vector<XString>& parameters, Connection& connection,
-                     CursorTypeEnum cursorType, LockTypeEnum lockType, long options) {
+void Recordset::Open(const std::u16string& source, const std::vector<std::u16string>& parameters,
+                     Connection& connection, CursorTypeEnum cursorType, LockTypeEnum lockType, long options) {
     if (open_)
         ComError::ThrowAdo(adErrObjectOpen, kSource);
     catalog_ = Catalog();
-    sql_ = Wide(source);
-    parameters_.clear();
-    for (const XString& parameter : parameters)
-        parameters_.push_back(Wide(parameter));
+    sql_ = source;
+    parameters_ = parameters;
     Start(connection, cursorType, lockType, options);
 }
 
@@ -143,6 +138,7 @@ void Recordset::Execute() {
 void Recordset::Load() {
     SQLHSTMT statement = statement_.Get();
     reader_.Describe(statement);
+    reader_.SetFetchMask(fetchColumns_);
     if (reader_.Columns().empty()) {
         // A statement without a result: ADO leaves the recordset closed.
         statement_.Free();
@@ -241,6 +237,7 @@ void Recordset::MoveFirst() {
         statement_.Free();
         Execute();
         reader_.Describe(statement_.Get());
+        reader_.SetFetchMask(fetchColumns_);
         atEnd_ = !reader_.Fetch(statement_.Get());
         position_ = 0;
     } catch (const ComError& error) {
@@ -249,10 +246,15 @@ void Recordset::MoveFirst() {
     }
 }
 
-const char* Recordset::CurrentRow() const {
+const RowReader::Cell& Recordset::CurrentCell(int index) {
     if (EndOfFile())
         ComError::ThrowAdo(adErrNoCurrentRecord, "ADODB.Field");
-    return buffered_ ? arena_.Row(static_cast<size_t>(position_)) : reader_.Row();
+    if (cellsSerial_ != rowSerial_) {
+        const char* row = buffered_ ? arena_.Row(static_cast<size_t>(position_)) : reader_.Row();
+        RowReader::Locate(reader_.Columns(), row, cells_);
+        cellsSerial_ = rowSerial_;
+    }
+    return cells_[static_cast<size_t>(index)];
 }
 
 void Recordset::Fail(const ComError& error) {

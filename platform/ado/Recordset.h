@@ -6,7 +6,6 @@
 #include "OdbcHandle.h"
 #include "RowArena.h"
 #include "RowReader.h"
-#include "XString.h"
 
 #include <string>
 #include <vector>
@@ -17,10 +16,14 @@ class Connection;
 
 // The result of one query. A client-side cursor (adUseClient), or any cursor
 // type but forward-only, reads the whole result when it opens and keeps it in
-// one arena: RecordCount is exact and MoveFirst works at any time, also after
-// the connection is gone. A server-side forward-only cursor reads one row at a
-// time, reports RecordCount -1 and runs its query again on a MoveFirst after
-// the first row.
+// one arena, compactly (see RowReader): RecordCount is exact and MoveFirst
+// works at any time, also after the connection is gone. A server-side
+// forward-only cursor reads one row at a time, reports RecordCount -1 and runs
+// its query again on a MoveFirst after the first row.
+//
+// Beyond ADO: the columns a caller will read can be named before Open
+// (PutFetchColumns); the others are neither read from the driver nor kept,
+// and their fields have the status adFieldUnavailable.
 class Recordset {
 public:
     Recordset() = default;
@@ -35,13 +38,17 @@ public:
     LockTypeEnum LockType() const { return lockType_; }
     void PutLockType(LockTypeEnum type);
 
+    // Which columns (0-based, in select-list order) the next opens keep; an
+    // empty list, or the columns beyond its end, are all kept.
+    void PutFetchColumns(std::vector<bool> columns) { fetchColumns_ = std::move(columns); }
+
     // Runs the SQL text (options adCmdText). A statement without a result
     // leaves the recordset closed. Throws ComError; the connection's Errors then
     // hold the diagnostics.
-    void Open(const XString& source, Connection& connection, CursorTypeEnum cursorType = adOpenUnspecified,
+    void Open(const std::u16string& source, Connection& connection, CursorTypeEnum cursorType = adOpenUnspecified,
               LockTypeEnum lockType = adLockUnspecified, long options = adCmdText);
     // The same with text values bound, in order, to the '?' markers of the text.
-    void Open(const XString& source, const std::vector<XString>& parameters, Connection& connection,
+    void Open(const std::u16string& source, const std::vector<std::u16string>& parameters, Connection& connection,
               CursorTypeEnum cursorType = adOpenUnspecified, LockTypeEnum lockType = adLockUnspecified,
               long options = adCmdText);
 
@@ -73,7 +80,9 @@ private:
     // The connection is closing (or going) while this recordset is open.
     void ConnectionClosing();
     void CheckOpen() const;
-    const char* CurrentRow() const;
+    // The cell of a column in the current row; throws adErrNoCurrentRecord at BOF/EOF.
+    const RowReader::Cell& CurrentCell(int index);
+    const ColumnInfo& Column(int index) const { return reader_.Columns()[static_cast<size_t>(index)]; }
     long RowSerial() const { return rowSerial_; }
     [[noreturn]] void Fail(const ComError& error);
 
@@ -91,8 +100,12 @@ private:
     std::vector<SQLLEN> parameterLengths_;
     Catalog catalog_;
 
+    std::vector<bool> fetchColumns_;
     RowReader reader_;
     RowArena arena_;
+    // The cells of the current row, found once per row.
+    std::vector<RowReader::Cell> cells_;
+    long cellsSerial_ = -1;
     Fields fields_;
     long position_ = 0;
     bool atEnd_ = false;

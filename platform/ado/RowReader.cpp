@@ -2,6 +2,7 @@
 
 #include "OdbcDiagnostics.h"
 #include "OleDate.h"
+#include "Utf.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,22 +12,14 @@ namespace ado {
 
 namespace {
 
-constexpr size_t kSlotSize = 8;
-constexpr size_t kDecimalSlotSize = 16;
-static_assert(sizeof(Decimal) == kDecimalSlotSize, "a decimal fills its slot");
+constexpr size_t kDecimalSize = 16;
+static_assert(sizeof(Decimal) == kDecimalSize, "a decimal is stored as its bytes");
 constexpr int kNameCapacity = 256;
 // First read of a text or binary value; longer values are read on in larger parts.
 constexpr size_t kMinFirstChunk = 64;
 constexpr size_t kMaxFirstChunk = 8192;
 // Text a driver sends for a DECIMAL value is short; very long ones are read on.
 constexpr size_t kDecimalChunk = 128;
-
-struct VarSlot {
-    std::uint32_t offset;
-    std::int32_t length;  // bytes
-};
-
-size_t RoundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
 
 void Map(ColumnInfo& c) {
     auto set = [&c](DataTypeEnum type, VARTYPE vt, FetchKind kind) {
@@ -187,31 +180,49 @@ long IntegerWidth(VARTYPE type) {
 }
 
 template <typename T>
-T SlotAs(const char* row, int slot) {
+T Read(const char* bytes) {
     T value;
-    std::memcpy(&value, row + slot, sizeof value);
+    std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+std::uint64_t ReadVarint(const char* bytes, size_t& length) {
+    std::uint64_t value = 0;
+    int shift = 0;
+    length = 0;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(bytes[length++]);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return value;
+        shift += 7;
+    }
+}
+
+std::int64_t Unzigzag(std::uint64_t value) {
+    return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
+
+bool IsInteger(FetchKind kind) {
+    switch (kind) {
+    case FetchKind::kI2:
+    case FetchKind::kI4:
+    case FetchKind::kI8:
+    case FetchKind::kUI1:
+    case FetchKind::kUI2:
+    case FetchKind::kUI4:
+    case FetchKind::kUI8:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
 
-void RowReader::Reserve(size_t size, size_t keep) {
-    if (size <= capacity_)
-        return;
-    size_t capacity = capacity_ ? capacity_ : 256;
-    while (capacity < size)
-        capacity *= 2;
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (keep)
-        std::memcpy(grown.get(), row_.get(), keep);
-    row_ = std::move(grown);
-    capacity_ = capacity;
-}
-
 void RowReader::Reset() {
     columns_.clear();
-    fixedSize_ = 0;
-    size_ = 0;
+    row_.clear();
 }
 
 void RowReader::Describe(SQLHSTMT statement) {
@@ -220,7 +231,6 @@ void RowReader::Describe(SQLHSTMT statement) {
     if (!SQL_SUCCEEDED(Odbc().NumResultCols(statement, &count)))
         throw OdbcDiagnostics::ToComError(SQL_HANDLE_STMT, statement, "The result could not be described.");
     columns_.resize(static_cast<size_t>(count));
-    size_t offset = RoundUp(static_cast<size_t>(count), kSlotSize);
     for (SQLSMALLINT i = 0; i < count; ++i) {
         ColumnInfo& c = columns_[static_cast<size_t>(i)];
         SQLWCHAR name[kNameCapacity];
@@ -237,39 +247,38 @@ void RowReader::Describe(SQLHSTMT statement) {
                                               nullptr, 0, nullptr, &isUnsigned)))
             c.isUnsigned = isUnsigned == SQL_TRUE;
         Map(c);
-        c.slot = static_cast<int>(offset);
-        offset += c.kind == FetchKind::kDecimal ? kDecimalSlotSize : kSlotSize;
     }
-    fixedSize_ = offset;
-    Reserve(fixedSize_ + kMaxFirstChunk, 0);
 }
 
 int RowReader::FailedCellStatus(SQLHSTMT statement) {
     std::vector<Error> errors = OdbcDiagnostics::Collect(SQL_HANDLE_STMT, statement);
     if (!errors.empty()) {
-        const XString& state = errors.front().SQLState();
-        if (state == "22003" || state == "22008")
+        const std::u16string& state = errors.front().SQLState();
+        if (state == u"22003" || state == u"22008")
             return adFieldDataOverflow;
-        if (state.ComparePrefix("22") == 0)
+        if (state.rfind(u"22", 0) == 0)
             return adFieldCantConvertValue;
     }
     throw OdbcDiagnostics::ToComError(errors, "A value could not be read.");
 }
 
-void RowReader::FetchFixed(SQLHSTMT statement, int index, SQLSMALLINT cType, void* value, SQLLEN size) {
+void RowReader::FetchFixed(SQLHSTMT statement, int index, SQLSMALLINT cType, void* value, SQLLEN size,
+                           int& status) {
     SQLLEN indicator = 0;
     SQLRETURN rc = Odbc().GetData(statement, static_cast<SQLUSMALLINT>(index + 1), cType, value, size, &indicator);
     if (SQL_SUCCEEDED(rc))
-        SetStatus(index, indicator == SQL_NULL_DATA ? adFieldIsNull : adFieldOK);
+        status = indicator == SQL_NULL_DATA ? adFieldIsNull : adFieldOK;
     else if (rc == SQL_NO_DATA)
-        SetStatus(index, adFieldIsNull);
+        status = adFieldIsNull;
     else
-        SetStatus(index, FailedCellStatus(statement));
+        status = FailedCellStatus(statement);
 }
 
-long RowReader::FetchVariable(SQLHSTMT statement, int index, SQLSMALLINT cType, size_t start) {
+long RowReader::FetchVariable(SQLHSTMT statement, int index, SQLSMALLINT cType, int& status) {
     const size_t terminator = cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : cType == SQL_C_CHAR ? 1 : 0;
     const ColumnInfo& column = columns_[static_cast<size_t>(index)];
+    // The first read asks for what the column's declared size needs: the
+    // driver may fill the whole buffer it is given.
     size_t chunk = cType == SQL_C_CHAR ? kDecimalChunk : (column.size + 1) * sizeof(SQLWCHAR);
     if (chunk < kMinFirstChunk)
         chunk = kMinFirstChunk;
@@ -277,18 +286,19 @@ long RowReader::FetchVariable(SQLHSTMT statement, int index, SQLSMALLINT cType, 
         chunk = kMaxFirstChunk;
     size_t received = 0;
     for (;;) {
-        Reserve(start + received + chunk, start + received);
+        if (scratch_.size() < received + chunk)
+            scratch_.resize(received + chunk);
         SQLLEN indicator = 0;
         SQLRETURN rc = Odbc().GetData(statement, static_cast<SQLUSMALLINT>(index + 1), cType,
-                                      row_.get() + start + received, static_cast<SQLLEN>(chunk), &indicator);
+                                      scratch_.data() + received, static_cast<SQLLEN>(chunk), &indicator);
         if (rc == SQL_NO_DATA)
             break;  // the previous part was the last
         if (!SQL_SUCCEEDED(rc)) {
-            SetStatus(index, FailedCellStatus(statement));
+            status = FailedCellStatus(statement);
             return -1;
         }
         if (indicator == SQL_NULL_DATA) {
-            SetStatus(index, adFieldIsNull);
+            status = adFieldIsNull;
             return -1;
         }
         bool partial = rc == SQL_SUCCESS_WITH_INFO &&
@@ -305,8 +315,34 @@ long RowReader::FetchVariable(SQLHSTMT statement, int index, SQLSMALLINT cType, 
         if (chunk < kMinFirstChunk)
             chunk = kMinFirstChunk;
     }
-    SetStatus(index, adFieldOK);
+    status = adFieldOK;
     return static_cast<long>(received);
+}
+
+void RowReader::PutInteger(std::int64_t value) {
+    // Zig-zag, then seven bits a byte: an id takes two or three bytes.
+    std::uint64_t bits = (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+    while (bits >= 0x80) {
+        row_.push_back(static_cast<char>(bits | 0x80));
+        bits >>= 7;
+    }
+    row_.push_back(static_cast<char>(bits));
+}
+
+void RowReader::PutDouble(double value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    row_.append(bytes, sizeof bytes);
+}
+
+void RowReader::PutBytes(const char* bytes, size_t length) {
+    std::uint64_t count = length;
+    while (count >= 0x80) {
+        row_.push_back(static_cast<char>(count | 0x80));
+        count >>= 7;
+    }
+    row_.push_back(static_cast<char>(count));
+    row_.append(bytes, length);
 }
 
 bool RowReader::Fetch(SQLHSTMT statement) {
@@ -315,28 +351,32 @@ bool RowReader::Fetch(SQLHSTMT statement) {
         return false;
     if (!SQL_SUCCEEDED(rc))
         throw OdbcDiagnostics::ToComError(SQL_HANDLE_STMT, statement, "A row could not be fetched.");
-    size_ = fixedSize_;
+    row_.clear();
     const int count = static_cast<int>(columns_.size());
     for (int i = 0; i < count; ++i) {
         const ColumnInfo& c = columns_[static_cast<size_t>(i)];
-        char* slot = row_.get() + c.slot;
-        std::int64_t integer = 0;
-        double real = 0;
+        if (!Fetched(static_cast<size_t>(i))) {
+            PutStatus(adFieldUnavailable);
+            continue;
+        }
+        int status = adFieldOK;
         switch (c.kind) {
         case FetchKind::kBool: {
             unsigned char value = 0;
-            FetchFixed(statement, i, SQL_C_BIT, &value, sizeof value);
-            integer = value != 0;
-            std::memcpy(slot, &integer, sizeof integer);
+            FetchFixed(statement, i, SQL_C_BIT, &value, sizeof value, status);
+            PutStatus(status);
+            if (status == adFieldOK)
+                row_.push_back(value != 0 ? 1 : 0);
             break;
         }
         case FetchKind::kI2:
         case FetchKind::kI4:
         case FetchKind::kI8: {
             SQLBIGINT value = 0;
-            FetchFixed(statement, i, SQL_C_SBIGINT, &value, sizeof value);
-            integer = value;
-            std::memcpy(slot, &integer, sizeof integer);
+            FetchFixed(statement, i, SQL_C_SBIGINT, &value, sizeof value, status);
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutInteger(value);
             break;
         }
         case FetchKind::kUI1:
@@ -344,80 +384,102 @@ bool RowReader::Fetch(SQLHSTMT statement) {
         case FetchKind::kUI4:
         case FetchKind::kUI8: {
             SQLUBIGINT value = 0;
-            FetchFixed(statement, i, SQL_C_UBIGINT, &value, sizeof value);
-            integer = static_cast<std::int64_t>(value);
-            std::memcpy(slot, &integer, sizeof integer);
+            FetchFixed(statement, i, SQL_C_UBIGINT, &value, sizeof value, status);
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutInteger(static_cast<std::int64_t>(value));
             break;
         }
         case FetchKind::kR4: {
             float value = 0;
-            FetchFixed(statement, i, SQL_C_FLOAT, &value, sizeof value);
-            real = value;
-            std::memcpy(slot, &real, sizeof real);
+            FetchFixed(statement, i, SQL_C_FLOAT, &value, sizeof value, status);
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutDouble(value);
             break;
         }
         case FetchKind::kR8: {
-            FetchFixed(statement, i, SQL_C_DOUBLE, &real, sizeof real);
-            std::memcpy(slot, &real, sizeof real);
+            double value = 0;
+            FetchFixed(statement, i, SQL_C_DOUBLE, &value, sizeof value, status);
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutDouble(value);
             break;
         }
         case FetchKind::kDate: {
             SQL_DATE_STRUCT value = {};
-            FetchFixed(statement, i, SQL_C_TYPE_DATE, &value, sizeof value);
-            if (Status(row_.get(), i) == adFieldOK &&
-                !OleDate::FromParts(value.year, value.month, value.day, 0, 0, 0, 0, real))
-                SetStatus(i, adFieldDataOverflow);
-            std::memcpy(slot, &real, sizeof real);
+            double real = 0;
+            FetchFixed(statement, i, SQL_C_TYPE_DATE, &value, sizeof value, status);
+            if (status == adFieldOK && !OleDate::FromParts(value.year, value.month, value.day, 0, 0, 0, 0, real))
+                status = adFieldDataOverflow;
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutDouble(real);
             break;
         }
         case FetchKind::kTime: {
             SQL_TIME_STRUCT value = {};
-            FetchFixed(statement, i, SQL_C_TYPE_TIME, &value, sizeof value);
-            if (Status(row_.get(), i) == adFieldOK &&
+            double real = 0;
+            FetchFixed(statement, i, SQL_C_TYPE_TIME, &value, sizeof value, status);
+            if (status == adFieldOK &&
                 !OleDate::FromParts(1899, 12, 30, value.hour, value.minute, value.second, 0, real))
-                SetStatus(i, adFieldDataOverflow);
-            std::memcpy(slot, &real, sizeof real);
+                status = adFieldDataOverflow;
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutDouble(real);
             break;
         }
         case FetchKind::kTimestamp: {
             SQL_TIMESTAMP_STRUCT value = {};
-            FetchFixed(statement, i, SQL_C_TYPE_TIMESTAMP, &value, sizeof value);
+            double real = 0;
+            FetchFixed(statement, i, SQL_C_TYPE_TIMESTAMP, &value, sizeof value, status);
             // The data layer keeps milliseconds; finer fractions are dropped.
-            if (Status(row_.get(), i) == adFieldOK &&
+            if (status == adFieldOK &&
                 !OleDate::FromParts(value.year, value.month, value.day, value.hour, value.minute, value.second,
                                     static_cast<int>(value.fraction / 1000000), real))
-                SetStatus(i, adFieldDataOverflow);
-            std::memcpy(slot, &real, sizeof real);
+                status = adFieldDataOverflow;
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutDouble(real);
             break;
         }
         case FetchKind::kDecimal: {
             Decimal value;
-            long length = FetchVariable(statement, i, SQL_C_CHAR, size_);
+            const long length = FetchVariable(statement, i, SQL_C_CHAR, status);
             if (length >= 0) {
-                switch (Decimal::Parse(row_.get() + size_, static_cast<int>(length), value)) {
+                switch (Decimal::Parse(scratch_.data(), static_cast<int>(length), value)) {
                 case Decimal::ParseResult::kOk:
                     break;
                 case Decimal::ParseResult::kOverflow:
-                    SetStatus(i, adFieldDataOverflow);
+                    status = adFieldDataOverflow;
                     break;
                 case Decimal::ParseResult::kNotANumber:
-                    SetStatus(i, adFieldCantConvertValue);
+                    status = adFieldCantConvertValue;
                     break;
                 }
             }
-            std::memcpy(row_.get() + c.slot, &value, sizeof value);
+            PutStatus(status);
+            if (status == adFieldOK)
+                row_.append(reinterpret_cast<const char*>(&value), sizeof value);
             break;
         }
-        case FetchKind::kText:
+        case FetchKind::kText: {
+            const long length = FetchVariable(statement, i, SQL_C_WCHAR, status);
+            PutStatus(status);
+            if (status != adFieldOK)
+                break;
+            const size_t units = static_cast<size_t>(length) / sizeof(char16_t);
+            if (utf8_.size() < units * 3)
+                utf8_.resize(units * 3);
+            const size_t bytes = Utf::Encode(reinterpret_cast<const char16_t*>(scratch_.data()), units, utf8_.data());
+            PutBytes(utf8_.data(), bytes);
+            break;
+        }
         case FetchKind::kBinary: {
-            size_t start = RoundUp(size_, sizeof(SQLWCHAR));
-            long length = FetchVariable(statement, i, c.kind == FetchKind::kText ? SQL_C_WCHAR : SQL_C_BINARY, start);
-            VarSlot var = {static_cast<std::uint32_t>(start), 0};
-            if (length >= 0) {
-                var.length = static_cast<std::int32_t>(length);
-                size_ = start + static_cast<size_t>(length);
-            }
-            std::memcpy(row_.get() + c.slot, &var, sizeof var);
+            const long length = FetchVariable(statement, i, SQL_C_BINARY, status);
+            PutStatus(status);
+            if (status == adFieldOK)
+                PutBytes(scratch_.data(), static_cast<size_t>(length));
             break;
         }
         }
@@ -425,64 +487,95 @@ bool RowReader::Fetch(SQLHSTMT statement) {
     return true;
 }
 
-Variant RowReader::Value(const ColumnInfo& column, const char* row, int index) {
-    int status = Status(row, index);
-    if (status == adFieldIsNull)
+void RowReader::Locate(const std::vector<ColumnInfo>& columns, const char* row, std::vector<Cell>& cells) {
+    cells.resize(columns.size());
+    size_t pos = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Cell& cell = cells[i];
+        cell.status = static_cast<unsigned char>(row[pos++]);
+        cell.data = nullptr;
+        cell.length = 0;
+        if (cell.status != adFieldOK)
+            continue;
+        const char* data = row + pos;
+        switch (columns[i].kind) {
+        case FetchKind::kBool:
+            cell.length = 1;
+            break;
+        case FetchKind::kR4:
+        case FetchKind::kR8:
+        case FetchKind::kDate:
+        case FetchKind::kTime:
+        case FetchKind::kTimestamp:
+            cell.length = sizeof(double);
+            break;
+        case FetchKind::kDecimal:
+            cell.length = kDecimalSize;
+            break;
+        case FetchKind::kText:
+        case FetchKind::kBinary: {
+            size_t prefix = 0;
+            cell.length = static_cast<size_t>(ReadVarint(data, prefix));
+            data += prefix;
+            pos += prefix;
+            break;
+        }
+        default: {
+            // An integer: its bytes up to the one without the high bit.
+            size_t length = 0;
+            ReadVarint(data, length);
+            cell.length = length;
+            break;
+        }
+        }
+        cell.data = data;
+        pos += cell.length;
+    }
+}
+
+Variant RowReader::Value(const ColumnInfo& column, const Cell& cell) {
+    if (cell.status == adFieldIsNull)
         return Variant::Null();
-    if (status != adFieldOK)
+    if (cell.status != adFieldOK)
         return Variant();
+    if (IsInteger(column.kind)) {
+        size_t length = 0;
+        return IntegerValue(column, Unzigzag(ReadVarint(cell.data, length)));
+    }
     switch (column.kind) {
     case FetchKind::kBool:
-        return Variant::Bool(SlotAs<std::int64_t>(row, column.slot) != 0);
-    case FetchKind::kI2:
-    case FetchKind::kI4:
-    case FetchKind::kI8:
-    case FetchKind::kUI1:
-    case FetchKind::kUI2:
-    case FetchKind::kUI4:
-    case FetchKind::kUI8:
-        return IntegerValue(column, SlotAs<std::int64_t>(row, column.slot));
+        return Variant::Bool(cell.data[0] != 0);
     case FetchKind::kR4:
-        return Variant::R4(static_cast<float>(SlotAs<double>(row, column.slot)));
+        return Variant::R4(static_cast<float>(Read<double>(cell.data)));
     case FetchKind::kR8:
-        return Variant::R8(SlotAs<double>(row, column.slot));
+        return Variant::R8(Read<double>(cell.data));
     case FetchKind::kDate:
     case FetchKind::kTime:
     case FetchKind::kTimestamp:
-        return Variant::Date(SlotAs<double>(row, column.slot));
+        return Variant::Date(Read<double>(cell.data));
     case FetchKind::kDecimal:
-        return Variant::Dec(SlotAs<Decimal>(row, column.slot));
-    case FetchKind::kText: {
-        VarSlot var = SlotAs<VarSlot>(row, column.slot);
-        return Variant::Text(reinterpret_cast<const char16_t*>(row + var.offset),
-                             var.length / static_cast<int>(sizeof(char16_t)));
+        return Variant::Dec(Read<Decimal>(cell.data));
+    case FetchKind::kText:
+        return Variant::Text(cell.data, static_cast<int>(cell.length));
+    case FetchKind::kBinary:
+        return Variant::Bytes(reinterpret_cast<const unsigned char*>(cell.data), static_cast<int>(cell.length));
+    default:
+        return Variant();
     }
-    case FetchKind::kBinary: {
-        VarSlot var = SlotAs<VarSlot>(row, column.slot);
-        return Variant::Bytes(reinterpret_cast<const unsigned char*>(row + var.offset), var.length);
-    }
-    }
-    return Variant();
 }
 
-long RowReader::ActualSize(const ColumnInfo& column, const char* row, int index) {
-    if (Status(row, index) != adFieldOK)
+long RowReader::ActualSize(const ColumnInfo& column, const Cell& cell) {
+    if (cell.status != adFieldOK)
         return 0;
+    if (IsInteger(column.kind))
+        return IntegerWidth(Value(column, cell).Type());
     switch (column.kind) {
     case FetchKind::kText:
-        return SlotAs<VarSlot>(row, column.slot).length / static_cast<long>(sizeof(char16_t));
+        return static_cast<long>(Utf::Utf16Length(std::string_view(cell.data, cell.length)));
     case FetchKind::kBinary:
-        return SlotAs<VarSlot>(row, column.slot).length;
+        return static_cast<long>(cell.length);
     case FetchKind::kBool:
         return 2;
-    case FetchKind::kI2:
-    case FetchKind::kI4:
-    case FetchKind::kI8:
-    case FetchKind::kUI1:
-    case FetchKind::kUI2:
-    case FetchKind::kUI4:
-    case FetchKind::kUI8:
-        return IntegerWidth(IntegerValue(column, SlotAs<std::int64_t>(row, column.slot)).Type());
     case FetchKind::kR4:
         return 4;
     case FetchKind::kDecimal:

@@ -1,5 +1,7 @@
 #include "Variant.h"
 
+#include "Utf.h"
+
 namespace ado {
 
 Variant Variant::Null() { return Variant(VT_NULL); }
@@ -76,9 +78,9 @@ Variant Variant::Dec(const Decimal& value) {
     return v;
 }
 
-Variant Variant::Text(const char16_t* text, int length) {
+Variant Variant::Text(const char* utf8, int length) {
     Variant v(VT_BSTR);
-    v.text_ = text;
+    v.text_ = utf8;
     v.length_ = length;
     return v;
 }
@@ -90,10 +92,12 @@ Variant Variant::Bytes(const unsigned char* data, int length) {
     return v;
 }
 
-std::u16string_view Variant::TextValue() const {
+std::string_view Variant::Utf8Text() const {
     if (type_ != VT_BSTR || length_ == 0)
-        return std::u16string_view();
-    return std::u16string_view(text_, static_cast<size_t>(length_));
+        return std::string_view();
+    return std::string_view(text_, static_cast<size_t>(length_));
 }
+
+std::u16string Variant::TextValue() const { return Utf::ToUtf16(Utf8Text()); }
 
 }  // namespace ado

@@ -4,15 +4,17 @@
 #include "Decimal.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace ado {
 
-// A field value as ADO hands it over. Text (VT_BSTR, UTF-16) and byte arrays
+// A field value as ADO hands it over. Text (VT_BSTR) and byte arrays
 // (VT_ARRAY | VT_UI1) are not copied: they point into the recordset's buffer
 // and stay valid until the recordset moves to another row (forward-only) or is
-// closed. Everything else is held by value. Reading a value as the wrong type
-// gives 0 / empty.
+// closed. The buffer holds text as UTF-8 (see Utf.h); TextValue gives it as
+// the UTF-16 of a BSTR. Everything else is held by value. Reading a value as
+// the wrong type gives 0 / empty.
 class Variant {
 public:
     Variant() = default;  // VT_EMPTY
@@ -30,7 +32,8 @@ public:
     static Variant R8(double value);
     static Variant Date(double oleDate);
     static Variant Dec(const Decimal& value);
-    static Variant Text(const char16_t* text, int length);
+    // utf8: length bytes of UTF-8 (WTF-8) text.
+    static Variant Text(const char* utf8, int length);
     static Variant Bytes(const unsigned char* data, int length);
 
     VARTYPE Type() const { return type_; }
@@ -43,7 +46,10 @@ public:
     // VT_R4, VT_R8 and VT_DATE.
     double RealValue() const { return real_; }
     const Decimal& DecimalValue() const { return decimal_; }
-    std::u16string_view TextValue() const;
+    // The text as a BSTR holds it: UTF-16.
+    std::u16string TextValue() const;
+    // The text as the buffer holds it, without a copy.
+    std::string_view Utf8Text() const;
     const unsigned char* ByteData() const { return type_ == (VT_ARRAY | VT_UI1) ? bytes_ : nullptr; }
     int ByteCount() const { return type_ == (VT_ARRAY | VT_UI1) ? length_ : 0; }
 
@@ -55,7 +61,7 @@ private:
     union {
         std::int64_t integer_ = 0;
         double real_;
-        const char16_t* text_;
+        const char* text_;
         const unsigned char* bytes_;
     };
     Decimal decimal_;

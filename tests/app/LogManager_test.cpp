@@ -78,6 +78,7 @@ TEST_P(LogLevels, ReachTheirTargets)
     ::testing::internal::CaptureStdout();
     log.log(c.level, QStringLiteral("hello"), Method);
     const QString console = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    log.flushFile();
     const QString file = readAll(logPath()).mid(before);
 
     if (c.console) {
@@ -190,6 +191,7 @@ TEST_F(LogManagerTest, AppendsToTheFileOfTheSameDay)
     EXPECT_TRUE(log.setupLogFile());
     ::testing::internal::GetCapturedStdout();
     log.log(LogDebug, QStringLiteral("second"), Method);
+    log.flushFile();
     const QString text = readAll(logPath());
     EXPECT_TRUE(text.contains(QStringLiteral("first")));
     EXPECT_TRUE(text.contains(QStringLiteral("second")));
@@ -295,6 +297,40 @@ TEST_F(LogManagerTest, HeaderWithoutLogFileWritesNoFile)
     LogManager log(QStringLiteral("Vesk"), QString(), QString());
     log.writeHeader(QString(), QString(), QString());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// Lines wait to be written together; a warning or worse, a copy, a new file
+// and the end of the process write them, and a file removed in the meantime
+// takes none of them.
+TEST_F(LogManagerTest, FileLinesAreWrittenTogether)
+{
+    LogManager& log = openLog();
+    const qint64 before = QFileInfo(logPath()).size();
+    log.log(LogDebug, QStringLiteral("waiting"), Method);
+    log.log(LogProprietary, QStringLiteral("waiting too"), Method);
+    EXPECT_EQ(QFileInfo(logPath()).size(), before);
+
+    ::testing::internal::CaptureStdout();
+    log.log(LogWarning, QStringLiteral("warned"), Method);
+    ::testing::internal::GetCapturedStdout();
+    const QString text = readAll(logPath()).mid(before);
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << text.toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("Test::method: waiting")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("proprietary:")));
+    EXPECT_TRUE(lines.at(2).endsWith(QStringLiteral("Test::method: warned")));
+
+    // Enough lines to fill the buffer go out without a warning.
+    const QString filler(1000, QLatin1Char('x'));
+    for (int i = 0; i < 70; ++i)
+        log.log(LogDebug, filler, Method);
+    EXPECT_GT(QFileInfo(logPath()).size(), before + 60 * 1000);
+
+    log.flushFile();
+    log.log(LogDebug, QStringLiteral("lost"), Method);
+    ASSERT_TRUE(QFile::remove(logPath()));
+    log.flushFile();
+    EXPECT_FALSE(QFile::exists(logPath()));
 }
 
 TEST_F(LogManagerTest, CopyClosesAndKeepsAnExistingTarget)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../platform/ado/OdbcFaults.h"
+#include "AdoText.h"
 #include "ComError.h"
 #include "Connection.h"
 #include "FileBytes.h"
@@ -160,7 +161,7 @@ TEST_F(AdoTest, AResultThatDoesNotKnowItsCountIsCountedByHand)
     SourceDataAccess db;
     db.ConnectSqlite();
     auto serverSide = std::make_unique<ado::Recordset>();
-    serverSide->Open(kSelectThree, db.AdoConnection(), ado::adOpenForwardOnly, ado::adLockReadOnly);
+    serverSide->Open(AdoText::Wide(kSelectThree), db.AdoConnection(), ado::adOpenForwardOnly, ado::adLockReadOnly);
     db.SwapResult(std::move(serverSide));
     EXPECT_EQ(db.GetRecordCount(), 3);
     EXPECT_TRUE(db.HasLog(Level8("GetRecordCount: Lets determine record count manually.")));
@@ -229,13 +230,14 @@ TEST_F(AdoTest, AFailingQueryEndsWithTheDriversText)
 TEST(ODBCDataAccessErrors, DescribeComErrorListsTheConnectionsErrorsFirst)
 {
     SourceDataAccess db;
-    const ado::ComError error(ado::E_FAIL_HRESULT, "ODBC", "it broke");
+    const ado::ComError error(ado::E_FAIL_HRESULT, u"ODBC", u"it broke");
     const std::string bare = db.DescribeComError(&db.AdoConnection(), error).Buffer();
     EXPECT_EQ(bare, "COM Error Code = 80004005, Code Meaning = Unspecified error\r\nSource = ODBC, Description = it broke");
     EXPECT_TRUE(db.HasLog("8|" + bare + "|"));
 
-    db.AdoConnection().GetErrors().Assign({ado::Error(static_cast<ado::HRESULT>(0x80040E14u), "42000", 1, "ODBC", "first"),
-                                           ado::Error(0x1f, "HY000", 2, "ODBC", "second")});
+    db.AdoConnection().GetErrors().Assign(
+        {ado::Error(static_cast<ado::HRESULT>(0x80040E14u), u"42000", 1, u"ODBC", u"first"),
+         ado::Error(0x1f, u"HY000", 2, u"ODBC", u"second")});
     const std::string full = db.ComErrorToException(&db.AdoConnection(), error).what();
     EXPECT_EQ(full, "Error number: 80040e14\tfirst\r\nError number: 1f\tsecond\r\n" + bare);
     EXPECT_EQ(std::string(db.DescribeComError(nullptr, error).Buffer()), bare);
@@ -249,7 +251,7 @@ TEST(ODBCDataAccessErrors, FieldStatusTexts)
     EXPECT_EQ(std::string(ODBCDataAccess::FieldStatusText(0x100000)).rfind("adFieldPendingUnknownDelete - ", 0), 0u);
     for (int status : {1, 14, 27, 0x10001})
         EXPECT_STREQ(ODBCDataAccess::FieldStatusText(status), "Undefined field status.") << status;
-    const XException e = db.FieldStatusToException(nullptr, ado::ComError(ado::E_FAIL_HRESULT, "x", "y"), nullptr);
+    const XException e = db.FieldStatusToException(nullptr, ado::ComError(ado::E_FAIL_HRESULT, u"x", u"y"), nullptr);
     EXPECT_NE(std::string(e.what()).find("Description = y Field Status: Undefined field status."), std::string::npos);
 }
 

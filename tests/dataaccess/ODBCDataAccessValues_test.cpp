@@ -1,6 +1,8 @@
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <string>
 
 #include "ComError.h"
@@ -223,7 +225,8 @@ TEST_F(ValuesTest, FieldsReadByNameFindTheColumnWhateverItsPosition)
 TEST(ODBCDataAccessValues, TranslateTextOfEachVariantKind)
 {
     SourceDataAccess db;
-    const std::u16string wide = u"Zo\u00EB \u20AC \u03A9";
+    // Text values are held as UTF-8.
+    const std::string utf8 = "Zo\xC3\xAB \xE2\x82\xAC \xCE\xA9";
     ado::Decimal negative{2, ado::Decimal::kNegative, 0, 1250};  // -12.50
     ado::Decimal long28{0, 0, 0x27E41B32u, 0x46BEC9B16E398115ull};  // 28 digits
     ado::Decimal rounding{6, 0, 0, 2000050};  // 2.000050
@@ -250,7 +253,7 @@ TEST(ODBCDataAccessValues, TranslateTextOfEachVariantKind)
         // A whole second is no binary fraction; it must not read as the one before.
         {Variant::Date(45356.0 + 45296.0 / 86400.0), "2024/03/05 12:34:56"},
         {Variant::Date(45356.0 + 86399.0 / 86400.0), "2024/03/05 23:59:59"},
-        {Variant::Text(wide.data(), static_cast<int>(wide.size())), "Zo\xEB \x80 ?"},
+        {Variant::Text(utf8.data(), static_cast<int>(utf8.size())), "Zo\xEB \x80 ?"},
         {Variant::Null(), ""},
         {Variant(), ""},
         {Variant::Bytes(reinterpret_cast<const unsigned char*>("ab"), 2), ""},
@@ -262,7 +265,7 @@ TEST(ODBCDataAccessValues, TranslateTextOfEachVariantKind)
 TEST(ODBCDataAccessValues, TranslateNumbersAndTruthOfEachVariantKind)
 {
     SourceDataAccess db;
-    auto text = [](const char16_t* t) { return Variant::Text(t, static_cast<int>(std::char_traits<char16_t>::length(t))); };
+    auto text = [](const char* t) { return Variant::Text(t, static_cast<int>(std::strlen(t))); };
     ado::Decimal negative{2, ado::Decimal::kNegative, 0, 1250};  // -12.50
     struct Case {
         Variant value;
@@ -280,13 +283,13 @@ TEST(ODBCDataAccessValues, TranslateNumbersAndTruthOfEachVariantKind)
         {Variant::UI4(4000000000u), INT_MIN, 4000000000.0, true},
         {Variant::I8(0x100000002ll), INT_MIN, 4294967298.0, true},
         {Variant::Bool(true), 1, 1.0, true},
-        {text(u"42"), 42, 42.0, true},
-        {text(u"-42"), 0, 0.0, true},
-        {text(u"4.2"), 0, 4.2, true},
-        {text(u"4.2.1"), 0, 0.0, true},
-        {text(u"0"), 0, 0.0, false},
-        {text(u"00"), 0, 0.0, true},
-        {text(u""), 0, 0.0, false},
+        {text("42"), 42, 42.0, true},
+        {text("-42"), 0, 0.0, true},
+        {text("4.2"), 0, 4.2, true},
+        {text("4.2.1"), 0, 0.0, true},
+        {text("0"), 0, 0.0, false},
+        {text("00"), 0, 0.0, true},
+        {text(""), 0, 0.0, false},
         {Variant::Date(45356.5), 0, 0.0, false},
         {Variant::Null(), 0, 0.0, false},
     };
@@ -311,7 +314,7 @@ TEST(ODBCDataAccessValues, TranslateNumbersAndTruthOfEachVariantKind)
         {Variant::Dec(negative), -12},
         {Variant::R8(-5000000000.9), -5000000000ll},
         {Variant::R8(1e300), INT64_MIN},
-        {text(u"42"), 42},
+        {text("42"), 42},
         {Variant::Null(), 0},
     };
     for (const auto& c : wide)

@@ -128,4 +128,44 @@ TEST(XCodePageTest, LongTextGrowsTheOutput) {
     EXPECT_EQ(FromUtf16(unmappable.data(), int(unmappable.size())), std::string(5000, '?'));
 }
 
+// The row path turns UTF-8 into Windows-1252 itself; for every character of
+// the Basic Multilingual Plane (lone surrogates in their three-byte form),
+// for characters beyond it and for malformed bytes it gives what the
+// conversion from UTF-16 gives.
+TEST(XCodePageTest, Utf8ToAnsiAgreesWithTheWideConversion) {
+    auto utf8 = [](char32_t value) {
+        std::string out;
+        if (value < 0x80) {
+            out += char(value);
+        } else if (value < 0x800) {
+            out += char(0xC0 | (value >> 6));
+            out += char(0x80 | (value & 0x3F));
+        } else if (value < 0x10000) {
+            out += char(0xE0 | (value >> 12));
+            out += char(0x80 | ((value >> 6) & 0x3F));
+            out += char(0x80 | (value & 0x3F));
+        } else {
+            out += char(0xF0 | (value >> 18));
+            out += char(0x80 | ((value >> 12) & 0x3F));
+            out += char(0x80 | ((value >> 6) & 0x3F));
+            out += char(0x80 | (value & 0x3F));
+        }
+        return out;
+    };
+    auto fast = [](const std::string& text) {
+        std::string out(text.size(), '\0');
+        out.resize(XCodePage::Utf8ToAnsi(text.data(), text.size(), out.data()));
+        return out;
+    };
+    for (char32_t value = 1; value < 0x10000; ++value) {
+        const char16_t unit = char16_t(value);
+        ASSERT_EQ(fast(utf8(value)), XCodePage::FromUtf16(&unit, 1)) << "U+" << std::hex << unsigned(value);
+    }
+    const char16_t pair[] = {0xD83D, 0xDE00};
+    EXPECT_EQ(fast(utf8(0x1F600)), XCodePage::FromUtf16(pair, 2));
+    EXPECT_EQ(fast(utf8(0x1F600)), "?");
+    EXPECT_EQ(fast("caf\xC3\xA9 \xE2\x82\xAC \xC0\xAF \xE2\x82"), "caf\xE9 \x80 ?? ??");
+    EXPECT_EQ(fast(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
 }  // namespace

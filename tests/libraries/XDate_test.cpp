@@ -187,6 +187,32 @@ TEST(XDateTest, Parse)
     EXPECT_EQ(date.day, 109571);
 }
 
+// Patterns of digits and separators only take a shorter way; it must give what
+// the general walk gives, which a trailing weekday letter (Format) or a
+// leading blank (Parse) still takes.
+TEST(XDateTest, NumericPatternsAgreeWithTheGeneralWalk)
+{
+    const char* patterns[] = {"YYYYMMDD", "yyyy-mm-dd", "DD/MM/YYYY", "MMDDYYYY", "YYYY.DD.MM"};
+    for (const char* pattern : patterns) {
+        for (int day = 0; day < 876582; day += 997) {
+            const XDate date(day);
+            const std::string general(date.Format((std::string(pattern) + "W").c_str()));
+            EXPECT_EQ(std::string(date.Format(pattern)), general.substr(0, general.size() - 1)) << pattern;
+        }
+        EXPECT_STREQ(XDate().Format(pattern), "");
+    }
+    const char* texts[] = {"20240229", "20230229", "20241301", "20240100", "00010101", "99991231", "2024-02-29",
+                           "2024-2-29", "202402291", "2024022", "2024-13-01", "2024-00-10", "1600-01-01"};
+    for (const char* pattern : {"YYYYMMDD", "YYYY-MM-DD"}) {
+        for (const char* text : texts) {
+            XDate fast(5), general(5);
+            const bool parsed = fast.Parse(pattern, text);
+            EXPECT_EQ(parsed, general.Parse(pattern, (std::string(" ") + text).c_str())) << pattern << " / " << text;
+            EXPECT_EQ(fast.day, general.day) << pattern << " / " << text;
+        }
+    }
+}
+
 TEST(XDateTest, LongFieldsAreReadWholeWithoutOverrun)
 {
     const std::string pattern = "DD-" + std::string(40, 'M') + "-YYYY";

@@ -41,6 +41,60 @@ TEST(XFile, WritingCreatesMissingFolders)
     EXPECT_EQ(ReadBytes(path), "abcdef");
 }
 
+// Writes reach the system in blocks: nothing of a small write before Close or
+// Flush, a large one at once; position, Tell and the size count what waits,
+// and reading or seeking writes it first.
+TEST(XFile, WritesWaitInABufferUntilFlushed)
+{
+    TempFolder temp;
+    const std::string path = temp / "f.txt";
+    XFile file;
+    file.Open(XFileSpec(path.c_str()), XFile::kWrite, false);
+    file.Write("abc");
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_EQ(file.Tell(), 3);
+    EXPECT_EQ(file.GetSize(), 3);
+    file.Flush();
+    EXPECT_EQ(ReadBytes(path), "abc");
+
+    const std::string big = Pattern(XFile::kWriteBufferSize + 10);
+    file.Write(big.c_str());
+    EXPECT_EQ(fs::file_size(path), big.size() + 3);
+    file.Write("z");
+    EXPECT_EQ(file.Seek(0, XFile::kSeekEnd), std::int64_t(big.size() + 4));
+    file.Close();
+    EXPECT_EQ(ReadBytes(path), "abc" + big + "z");
+
+    XFile both;
+    both.Open(XFileSpec(path.c_str()), XFile::kRead | XFile::kWrite, false);
+    both.Write("ABC");
+    char head[4] = {};
+    unsigned count = 3;
+    both.Seek(0, XFile::kSeekStart);
+    both.Read(head, &count);
+    EXPECT_STREQ(head, "ABC");
+}
+
+// A write the system refuses fails at the write that empties the buffer,
+// and the handle is closed all the same; the next Close has nothing to do.
+TEST(XFile, AFailedWriteOfTheBufferThrowsAndStillCloses)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    XFile file;
+    file.Open(XFileSpec("/dev/full"), XFile::kWrite, false);
+    file.Write("row\r\n");
+    try {
+        file.Close();
+        FAIL() << "the buffered row was written to a full device";
+    } catch (const XException& e) {
+        EXPECT_EQ(e.Code(), ENOSPC);
+        EXPECT_NE(std::string(e.what()).find("Error writing to file: "), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_NO_THROW(file.Close());
+}
+
 TEST(XFile, ModesTruncateKeepOrAppend)
 {
     struct Case {

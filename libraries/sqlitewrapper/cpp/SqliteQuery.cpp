@@ -74,6 +74,12 @@ void Query::BindText(int index, const char* text) {
     CheckBind(sqlite3_bind_text(imp_->statement.get(), index, text, -1, SQLITE_TRANSIENT), where);
 }
 
+void Query::BindTextView(int index, const char* text, int length) {
+    constexpr const char* where = "sqlite::Query::BindText";
+    RequireStatement(where);
+    CheckBind(sqlite3_bind_text(imp_->statement.get(), index, text, length, SQLITE_STATIC), where);
+}
+
 void Query::BindInt(int index, int value) {
     constexpr const char* where = "sqlite::Query::BindInt";
     RequireStatement(where);

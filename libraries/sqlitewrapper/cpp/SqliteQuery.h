@@ -41,6 +41,10 @@ public:
     // Parameters are the statement's '?' placeholders, numbered from 1.
     // A null text binds NULL.
     void BindText(int index, const char* text);
+    // The same for length bytes of text, which SQLite does not copy: they
+    // must stay as they are until the statement has been stepped and is reset
+    // or bound anew. For values bound row after row.
+    void BindTextView(int index, const char* text, int length);
     void BindInt(int index, int value);
     void BindInt64(int index, std::int64_t value);
     void BindNull(int index);

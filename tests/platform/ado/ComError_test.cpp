@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Utf.h"
+
 using ado::ComError;
 using ado::Error;
 
 namespace {
 
 ComError ErrorWith(const char* state, const char* message) {
-    return ComError(ado::E_FAIL_HRESULT, XString("ODBC"), XString(message),
-                    {Error(ado::E_FAIL_HRESULT, XString(state), 0, XString("ODBC"), XString(message))});
+    const std::u16string text = ado::Utf::ToUtf16(message);
+    return ComError(ado::E_FAIL_HRESULT, u"ODBC", text,
+                    {Error(ado::E_FAIL_HRESULT, ado::Utf::ToUtf16(state), 0, u"ODBC", text)});
 }
 
 TEST(ComErrorTest, RenewCodeForLostConnectionsAndConnectTimeouts) {
@@ -42,12 +45,13 @@ TEST(ComErrorTest, AdoErrorsCarryTheirNumberAndText) {
         ComError::ThrowAdo(ado::adErrObjectClosed, "ADODB.Recordset");
     } catch (const ComError& e) {
         EXPECT_EQ(static_cast<unsigned>(e.Hresult()), 0x800A0E78u);
-        EXPECT_STREQ(e.Description(), "Operation is not allowed when the object is closed.");
-        EXPECT_STREQ(e.Source(), "ADODB.Recordset");
-        EXPECT_STREQ(e.ErrorMessage(), "Unknown error 0x800A0E78");
+        EXPECT_EQ(e.Description(), u"Operation is not allowed when the object is closed.");
+        EXPECT_STREQ(e.what(), "Operation is not allowed when the object is closed.");
+        EXPECT_EQ(e.Source(), u"ADODB.Recordset");
+        EXPECT_EQ(e.ErrorMessage(), u"Unknown error 0x800A0E78");
         EXPECT_EQ(e.RenewCode(), 0);
     }
-    EXPECT_STREQ(ErrorWith("HY000", "x").ErrorMessage(), "Unspecified error");
+    EXPECT_EQ(ErrorWith("HY000", "x").ErrorMessage(), u"Unspecified error");
 }
 
 }  // namespace

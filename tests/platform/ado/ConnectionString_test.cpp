@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using ado::ComError;
 using ado::ConnectionString;
 
@@ -46,7 +48,7 @@ const Translation kTranslations[] = {
 
 TEST(ConnectionStringTest, TranslatesEveryStringTheDataLayerBuilds) {
     for (const Translation& t : kTranslations)
-        EXPECT_STREQ(ConnectionString::ToOdbc(XString(t.provider)), t.odbc) << t.provider;
+        EXPECT_EQ(ConnectionString::ToOdbc(t.provider), t.odbc) << t.provider;
 }
 
 TEST(ConnectionStringTest, OtherProvidersAreNotInstalled) {
@@ -63,15 +65,14 @@ TEST(ConnectionStringTest, OtherProvidersAreNotInstalled) {
     };
     for (const auto& p : providers) {
         try {
-            ConnectionString::ToOdbc(XString(p[0]));
+            ConnectionString::ToOdbc(p[0]);
             ADD_FAILURE() << p[0];
         } catch (const ComError& e) {
             EXPECT_EQ(e.Hresult(), ado::AdoErrorHresult(ado::adErrProviderNotFound));
-            EXPECT_EQ(XString(e.Description()).ComparePrefix("Provider cannot be found. It may not be properly "
-                                                             "installed."),
-                      0);
-            EXPECT_TRUE(e.Description().FindText(p[1])) << e.Description().Buffer();
-            EXPECT_FALSE(e.Description().FindText("se;cret"));
+            const std::string description = e.what();
+            EXPECT_EQ(description.rfind("Provider cannot be found. It may not be properly installed.", 0), 0u);
+            EXPECT_NE(description.find(p[1]), std::string::npos) << description;
+            EXPECT_EQ(description.find("se;cret"), std::string::npos);
             ASSERT_EQ(e.Errors().size(), 1u);
             EXPECT_EQ(e.Errors()[0].Number(), e.Hresult());
         }
@@ -82,17 +83,17 @@ TEST(ConnectionStringTest, MalformedStringsFailWithoutShowingTheirValues) {
     for (const char* text : {"DB2OLEDB", "Data Source=s;Password=\"unclosed;", "Password=\"pw\"x;Data Source=s",
                              "=value"}) {
         try {
-            ConnectionString::ToOdbc(XString(text));
+            ConnectionString::ToOdbc(text);
             ADD_FAILURE() << text;
         } catch (const ComError& e) {
             EXPECT_EQ(e.Hresult(), ado::DB_E_BADINITSTRING) << text;
-            EXPECT_FALSE(e.Description().FindText("pw")) << text;
+            EXPECT_EQ(std::string(e.what()).find("pw"), std::string::npos) << text;
         }
     }
 }
 
 TEST(ConnectionStringTest, ParseKeepsQuotedSeparatorsAndTrimsPlainValues) {
-    auto settings = ConnectionString::Parse(XString(" A = 1 ;B=\"x;y\"\"z\";;C='q''r' ; D="));
+    auto settings = ConnectionString::Parse(" A = 1 ;B=\"x;y\"\"z\";;C='q''r' ; D=");
     ASSERT_EQ(settings.size(), 4u);
     EXPECT_EQ(settings[0].key, "A");
     EXPECT_EQ(settings[0].value, "1");

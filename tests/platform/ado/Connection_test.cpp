@@ -14,7 +14,7 @@ namespace {
 std::set<std::u16string> Column(Recordset& rs, const char* name) {
     std::set<std::u16string> values;
     for (; !rs.EndOfFile(); rs.MoveNext())
-        values.insert(std::u16string(rs.GetFields().Item(XString(name)).Value().TextValue()));
+        values.insert(std::u16string(rs.GetFields().Item(W(name)).Value().TextValue()));
     return values;
 }
 
@@ -31,14 +31,14 @@ TEST_F(ConnectionTest, OpensADataSourceThroughTheProviderString) {
     Connection connection;
     EXPECT_EQ(connection.State(), adStateClosed);
     connection.PutMode(adModeRead);
-    connection.Open(XString(SqliteConnectionString().c_str()));
+    connection.Open(W(SqliteConnectionString()));
     EXPECT_EQ(connection.State(), adStateOpen);
-    EXPECT_STREQ(connection.DbmsName(), "SQLite");
+    EXPECT_EQ(connection.DbmsName(), u"SQLite");
     Recordset rs;
-    rs.Open(XString("SELECT name FROM sqlite_master WHERE type = 'table'"), connection);
+    rs.Open(W("SELECT name FROM sqlite_master WHERE type = 'table'"), connection);
     EXPECT_FALSE(rs.EndOfFile());
     try {
-        connection.Open(XString(SqliteConnectionString().c_str()));
+        connection.Open(W(SqliteConnectionString()));
         ADD_FAILURE() << "opened twice";
     } catch (const ComError& e) {
         EXPECT_EQ(e.Hresult(), AdoErrorHresult(adErrObjectOpen));
@@ -61,34 +61,34 @@ TEST_F(ConnectionTest, FailuresFillTheErrorsCollection) {
     for (const Case& c : cases) {
         Connection connection;
         try {
-            connection.Open(XString(c.text.c_str()));
+            connection.Open(W(c.text.c_str()));
             ADD_FAILURE() << c.text;
         } catch (const ComError& e) {
             EXPECT_EQ(e.Hresult(), c.hresult) << c.text;
-            EXPECT_FALSE(e.Description().FindText("secret"));
+            EXPECT_FALSE(Contains(e.Description(), "secret"));
         }
         EXPECT_EQ(connection.State(), adStateClosed);
         ASSERT_GE(connection.GetErrors().Count(), 1) << c.text;
         for (long i = 0; i < connection.GetErrors().Count(); ++i)
-            EXPECT_FALSE(connection.GetErrors().Item(i).Description().FindText("secret"));
+            EXPECT_FALSE(Contains(connection.GetErrors().Item(i).Description(), "secret"));
         EXPECT_THROW(connection.GetErrors().Item(connection.GetErrors().Count()), ComError);
     }
 }
 
 TEST_F(ConnectionTest, SchemaRestrictionsMatchNamesLiterally) {
     Connection connection;
-    connection.Open(XString(SqliteConnectionString().c_str()));
+    connection.Open(W(SqliteConnectionString()));
     // '_' would match any character in a catalogue pattern: "a_b" must not find "axb".
-    auto tables = connection.OpenSchema(adSchemaTables, {XString(), XString(), XString("a_b")});
+    auto tables = connection.OpenSchema(adSchemaTables, {W(""), W(""), W("a_b")});
     EXPECT_EQ(Column(*tables, "TABLE_NAME"), std::set<std::u16string>({u"a_b"}));
     auto all = connection.OpenSchema(adSchemaTables);
     EXPECT_EQ(Column(*all, "TABLE_NAME"), std::set<std::u16string>({u"a_b", u"axb", u"v_a"}));
 
-    auto columns = connection.OpenSchema(adSchemaColumns, {XString(), XString(), XString("a_b"), XString("c_d")});
+    auto columns = connection.OpenSchema(adSchemaColumns, {W(""), W(""), W("a_b"), W("c_d")});
     EXPECT_EQ(Column(*columns, "COLUMN_NAME"), std::set<std::u16string>({u"c_d"}));
-    auto percent = connection.OpenSchema(adSchemaColumns, {XString(), XString(), XString("a_b"), XString("c%")});
+    auto percent = connection.OpenSchema(adSchemaColumns, {W(""), W(""), W("a_b"), W("c%")});
     EXPECT_EQ(Column(*percent, "COLUMN_NAME"), std::set<std::u16string>({u"c%"}));
-    auto every = connection.OpenSchema(adSchemaColumns, {XString(), XString(), XString("a_b")});
+    auto every = connection.OpenSchema(adSchemaColumns, {W(""), W(""), W("a_b")});
     EXPECT_EQ(every->RecordCount(), 3);
 }
 
@@ -118,20 +118,20 @@ TEST_F(PostgresConnectionTest, APasswordWithSeparatorsAndBracesLogsIn) {
                        ";Database=postgres;SSLmode=disable;User ID=" + PostgresTestServer::kUser + ";Password=\"" +
                        password + "\"";
     Connection connection;
-    connection.Open(XString(text.c_str()));
-    EXPECT_STREQ(connection.DbmsName(), "PostgreSQL");
+    connection.Open(W(text.c_str()));
+    EXPECT_EQ(connection.DbmsName(), u"PostgreSQL");
 
     Connection wrong;
     std::string bad = text.substr(0, text.find("Password=")) + "Password=\"nope\"";
-    EXPECT_THROW(wrong.Open(XString(bad.c_str())), ComError);
+    EXPECT_THROW(wrong.Open(W(bad.c_str())), ComError);
 }
 
 TEST_F(PostgresConnectionTest, ATerminatedSessionAsksForANewConnection) {
     Connection connection;
-    connection.Open(XString(server->OdbcConnectionString().c_str()));
+    connection.Open(W(server->OdbcConnectionString()));
     Recordset pid;
     pid.PutCursorLocation(adUseClient);
-    pid.Open(XString("SELECT pg_backend_pid()::text"), connection);
+    pid.Open(W("SELECT pg_backend_pid()::text"), connection);
     std::string backend;
     for (char16_t c : pid.GetFields().Item(0L).Value().TextValue())
         backend += static_cast<char>(c);
@@ -140,18 +140,18 @@ TEST_F(PostgresConnectionTest, ATerminatedSessionAsksForANewConnection) {
     Recordset next;
     next.PutCursorLocation(adUseClient);
     try {
-        next.Open(XString("SELECT 1"), connection);
+        next.Open(W("SELECT 1"), connection);
         FAIL() << "the query ran on a terminated session";
     } catch (const ComError& e) {
-        EXPECT_EQ(e.RenewCode(), kRenewLostConnection) << e.Description().Buffer();
+        EXPECT_EQ(e.RenewCode(), kRenewLostConnection) << e.what();
     }
     // The dead connection still counts as open and closes quietly.
     EXPECT_EQ(connection.State(), adStateOpen);
     EXPECT_NO_THROW(connection.Close());
-    connection.Open(XString(server->OdbcConnectionString().c_str()));
+    connection.Open(W(server->OdbcConnectionString()));
     Recordset again;
     again.PutCursorLocation(adUseClient);
-    again.Open(XString("SELECT 1"), connection);
+    again.Open(W("SELECT 1"), connection);
     EXPECT_EQ(again.RecordCount(), 1);
 }
 

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         CreateSqliteSource("CREATE TABLE t(id INTEGER, name TEXT);"
                            "INSERT INTO t VALUES(1, 'alpha'), (2, 'beta'), (3, 'gamma');");
-        connection.Open(XString(SqliteConnectionString().c_str()));
+        connection.Open(W(SqliteConnectionString()));
     }
 
     // Opens a client-side query; the renew code of its failure, or -1 when it ran.
@@ -23,7 +23,7 @@ protected:
         Recordset rs;
         rs.PutCursorLocation(adUseClient);
         try {
-            rs.Open(XString(sql), connection);
+            rs.Open(W(sql), connection);
         } catch (const ComError& e) {
             lastError = e.Description();
             return e.RenewCode();
@@ -32,7 +32,7 @@ protected:
     }
 
     Connection connection;
-    XString lastError;
+    std::u16string lastError;
 };
 
 TEST_F(OdbcApiTest, FailuresOnExecuteAskForRenewalOnlyWhenTheConnectionIsGone) {
@@ -53,15 +53,15 @@ TEST_F(OdbcApiTest, FailuresOnExecuteAskForRenewalOnlyWhenTheConnectionIsGone) {
         faults.Fail(OdbcFaults::Call::kExecDirect, 2, c.state, c.message);
         EXPECT_EQ(Run(), -1) << c.state;
         EXPECT_EQ(Run(), c.code) << c.state;
-        EXPECT_STREQ(lastError, c.message);
+        EXPECT_EQ(lastError, W(c.message));
         ASSERT_EQ(connection.GetErrors().Count(), 1);
-        EXPECT_STREQ(connection.GetErrors().Item(0).SQLState(), c.state);
+        EXPECT_EQ(connection.GetErrors().Item(0).SQLState(), W(c.state));
         EXPECT_EQ(Run(), -1) << c.state;
         EXPECT_EQ(faults.Failures(), 1);
     }
     // The data layer's renewal: close (quietly) and open again.
     EXPECT_NO_THROW(connection.Close());
-    connection.Open(XString(SqliteConnectionString().c_str()));
+    connection.Open(W(SqliteConnectionString()));
     EXPECT_EQ(Run(), -1);
 }
 
@@ -72,7 +72,7 @@ TEST_F(OdbcApiTest, AFetchFailureWhileBufferingFailsTheOpen) {
     // Forward-only: the failure surfaces on the move that fetches.
     faults.Fail(OdbcFaults::Call::kFetch, 2, "HY000", "disk I/O error");
     Recordset rs;
-    rs.Open(XString("SELECT id FROM t"), connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+    rs.Open(W("SELECT id FROM t"), connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
     EXPECT_EQ(rs.GetFields().Item(0L).Value().IntegerValue(), 1);
     EXPECT_THROW(rs.MoveNext(), ComError);
 }
@@ -83,7 +83,7 @@ TEST_F(OdbcApiTest, AValueOutOfRangeMarksOnlyItsField) {
     faults.Fail(OdbcFaults::Call::kGetData, 3, "22003", "Numeric value out of range");
     Recordset rs;
     rs.PutCursorLocation(adUseClient);
-    rs.Open(XString("SELECT id, name FROM t ORDER BY id"), connection);
+    rs.Open(W("SELECT id, name FROM t ORDER BY id"), connection);
     rs.MoveNext();
     EXPECT_EQ(rs.GetFields().Item(0L).Status(), adFieldDataOverflow);
     EXPECT_THROW(rs.GetFields().Item(0L).Value(), ComError);

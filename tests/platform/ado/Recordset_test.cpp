@@ -17,14 +17,14 @@ protected:
     void SetUp() override {
         CreateSqliteSource("CREATE TABLE t(id INTEGER, name TEXT);"
                            "INSERT INTO t VALUES(1, 'alpha'), (2, 'beta'), (3, 'gamma');");
-        connection.Open(XString(SqliteConnectionString().c_str()));
+        connection.Open(W(SqliteConnectionString()));
     }
 
     // A client-side static cursor, as the data layer opens its queries.
     void OpenStatic(Recordset& rs, const char* sql) {
         rs.PutCursorLocation(adUseClient);
         rs.PutCursorType(adOpenStatic);
-        rs.Open(XString(sql), connection, adOpenStatic, adLockReadOnly, adCmdText);
+        rs.Open(W(sql), connection, adOpenStatic, adLockReadOnly, adCmdText);
     }
 
     static std::u16string Name(Recordset& rs) { return std::u16string(rs.GetFields().Item(0L).Value().TextValue()); }
@@ -34,7 +34,7 @@ protected:
             call();
             ADD_FAILURE() << "no error " << number;
         } catch (const ComError& e) {
-            EXPECT_EQ(e.Hresult(), AdoErrorHresult(number)) << e.Description().Buffer();
+            EXPECT_EQ(e.Hresult(), AdoErrorHresult(number)) << e.what();
         }
     }
 
@@ -62,7 +62,7 @@ TEST_F(RecordsetTest, RecordCountAndBofEofOnEmptyAndThreeRowResults) {
         SCOPED_TRACE(std::string(c.sql) + " " + std::to_string(c.location) + "/" + std::to_string(c.type));
         Recordset rs;
         rs.PutCursorLocation(c.location);
-        rs.Open(XString(c.sql), connection, c.type, adLockReadOnly, adCmdText);
+        rs.Open(W(c.sql), connection, c.type, adLockReadOnly, adCmdText);
         EXPECT_EQ(rs.State(), adStateOpen);
         EXPECT_EQ(rs.RecordCount(), c.count);
         EXPECT_EQ(rs.BOF(), c.empty);
@@ -81,7 +81,7 @@ TEST_F(RecordsetTest, MoveFirstReturnsToTheFirstRow) {
     for (CursorLocationEnum location : {adUseClient, adUseServer}) {
         Recordset rs;
         rs.PutCursorLocation(location);
-        rs.Open(XString(kThreeRows), connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        rs.Open(W(kThreeRows), connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
         rs.MoveNext();
         rs.MoveNext();
         EXPECT_EQ(Name(rs), u"gamma");
@@ -100,7 +100,7 @@ TEST_F(RecordsetTest, MoveFirstReturnsToTheFirstRow) {
 TEST_F(RecordsetTest, StaticResultOutlivesItsConnection) {
     Recordset buffered, lazy;
     OpenStatic(buffered, kThreeRows);
-    lazy.Open(XString(kThreeRows), connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+    lazy.Open(W(kThreeRows), connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
     connection.Close();
     EXPECT_EQ(lazy.State(), adStateClosed);
     buffered.MoveNext();
@@ -110,9 +110,9 @@ TEST_F(RecordsetTest, StaticResultOutlivesItsConnection) {
     Recordset survivor;
     {
         Connection shortLived;
-        shortLived.Open(XString(SqliteConnectionString().c_str()));
+        shortLived.Open(W(SqliteConnectionString()));
         survivor.PutCursorLocation(adUseClient);
-        survivor.Open(XString(kThreeRows), shortLived);
+        survivor.Open(W(kThreeRows), shortLived);
     }
     survivor.MoveFirst();
     EXPECT_EQ(Name(survivor), u"alpha");
@@ -126,9 +126,9 @@ TEST_F(RecordsetTest, BadOrdinalsAndNames) {
     EXPECT_EQ(fields.Count(), 2);
     ExpectAdoError([&] { fields.Item(-1L); }, adErrItemNotFound);
     ExpectAdoError([&] { fields.Item(2L); }, adErrItemNotFound);
-    ExpectAdoError([&] { fields.Item(XString("nope")); }, adErrItemNotFound);
-    EXPECT_EQ(fields.Item(XString("LABEL")).Name(), u"Label");
-    EXPECT_EQ(fields.Item(XString("label")).Value().TextValue(), u"alpha");
+    ExpectAdoError([&] { fields.Item(W("nope")); }, adErrItemNotFound);
+    EXPECT_EQ(fields.Item(W("LABEL")).Name(), u"Label");
+    EXPECT_EQ(fields.Item(W("label")).Value().TextValue(), u"alpha");
 }
 
 TEST_F(RecordsetTest, ClosedRecordsetsRefuseEverything) {
@@ -150,12 +150,12 @@ TEST_F(RecordsetTest, ClosedRecordsetsRefuseEverything) {
     // An open recordset cannot be opened again or change its cursor.
     Recordset open;
     OpenStatic(open, kThreeRows);
-    ExpectAdoError([&] { open.Open(XString(kThreeRows), connection); }, adErrObjectOpen);
+    ExpectAdoError([&] { open.Open(W(kThreeRows), connection); }, adErrObjectOpen);
     ExpectAdoError([&] { open.PutCursorLocation(adUseServer); }, adErrObjectOpen);
     // Nor can a recordset open on a closed connection.
     Connection none;
     Recordset orphan;
-    ExpectAdoError([&] { orphan.Open(XString(kThreeRows), none); }, adErrInvalidConnection);
+    ExpectAdoError([&] { orphan.Open(W(kThreeRows), none); }, adErrInvalidConnection);
 }
 
 TEST_F(RecordsetTest, FailedQueriesCarryTheDriversDiagnostics) {
@@ -165,17 +165,17 @@ TEST_F(RecordsetTest, FailedQueriesCarryTheDriversDiagnostics) {
         FAIL() << "the query ran";
     } catch (const ComError& e) {
         EXPECT_EQ(e.Hresult(), E_FAIL_HRESULT);
-        EXPECT_TRUE(e.Description().FindText("missing_table")) << e.Description().Buffer();
+        EXPECT_TRUE(Contains(e.Description(), "missing_table")) << e.what();
         ASSERT_FALSE(e.Errors().empty());
-        EXPECT_EQ(e.Errors()[0].SQLState().Length(), 5);
+        EXPECT_EQ(e.Errors()[0].SQLState().size(), 5u);
         EXPECT_EQ(e.RenewCode(), 0);
     }
     EXPECT_EQ(rs.State(), adStateClosed);
     ASSERT_GE(connection.GetErrors().Count(), 1);
-    EXPECT_TRUE(connection.GetErrors().Item(0).Description().FindText("missing_table"));
+    EXPECT_TRUE(Contains(connection.GetErrors().Item(0).Description(), "missing_table"));
     // A statement without a result leaves the recordset closed.
     Recordset none;
-    none.Open(XString("CREATE TABLE other(x INTEGER)"), connection);
+    none.Open(W("CREATE TABLE other(x INTEGER)"), connection);
     EXPECT_EQ(none.State(), adStateClosed);
 }
 
@@ -187,7 +187,7 @@ TEST_F(RecordsetTest, TextParametersAreBoundNotSpliced) {
     for (const Case& c : cases) {
         Recordset rs;
         rs.PutCursorLocation(adUseClient);
-        rs.Open(XString("SELECT name FROM t WHERE UPPER(name) = UPPER(?)"), {XString(c.value)}, connection);
+        rs.Open(W("SELECT name FROM t WHERE UPPER(name) = UPPER(?)"), {W(c.value)}, connection);
         EXPECT_EQ(rs.RecordCount(), c.rows) << c.value;
     }
 }

@@ -4,7 +4,6 @@
 #include "PostgresTestServer.h"
 #include "Recordset.h"
 #include "SqliteSource.h"
-#include "XString.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,12 +26,12 @@ protected:
             "INSERT INTO t VALUES(2, NULL, NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
             "INSERT INTO t(k, i, tx, bl) VALUES(3, 4294967298, printf('%.*c', " +
             std::to_string(kLongTextLength) + ", 'x'), zeroblob(0));");
-        connection.Open(XString(SqliteConnectionString().c_str()));
+        connection.Open(W(SqliteConnectionString()));
         recordset.PutCursorLocation(adUseClient);
-        recordset.Open(XString("SELECT * FROM t ORDER BY k"), connection, adOpenStatic, adLockReadOnly, adCmdText);
+        recordset.Open(W("SELECT * FROM t ORDER BY k"), connection, adOpenStatic, adLockReadOnly, adCmdText);
     }
 
-    Field& F(const char* name) { return recordset.GetFields().Item(XString(name)); }
+    Field& F(const char* name) { return recordset.GetFields().Item(W(name)); }
 
     Connection connection;
     Recordset recordset;
@@ -57,10 +56,8 @@ TEST_F(RowReaderTest, TypesAndValuesPerColumn) {
         {"tx", adLongVarChar, VT_BSTR,
          [](const Variant& v) {
              EXPECT_EQ(v.TextValue(), u"caf\u00e9 \u20ac");
-             // The data layer's conversion to the ANSI code page (Windows-1252).
-             XString ansi;
-             ansi.WCharToWin(v.TextValue().data(), static_cast<int>(v.TextValue().size()));
-             EXPECT_STREQ(ansi, "caf\xE9 \x80");
+             // Held as UTF-8.
+             EXPECT_EQ(v.Utf8Text(), "caf\xC3\xA9 \xE2\x82\xAC");
          }},
         // SQLite does not hold a VARCHAR to its length: the whole value comes back.
         {"vc", adVarChar, VT_BSTR, [](const Variant& v) { EXPECT_EQ(v.TextValue(), u"longer than five"); }},
@@ -153,7 +150,7 @@ protected:
         if (!server)
             GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
         OdbcTestEnvironment::Instance();
-        connection.Open(XString(server->OdbcConnectionString().c_str()));
+        connection.Open(W(server->OdbcConnectionString()));
     }
 
     PostgresTestServer* server = nullptr;
@@ -163,7 +160,7 @@ protected:
 TEST_F(PostgresNumericTest, NumericValuesBecomeDecimals) {
     Recordset rs;
     rs.PutCursorLocation(adUseClient);
-    rs.Open(XString("SELECT -12.50::numeric(10,2) AS a, 12345678901234567890.123456789::numeric AS b, "
+    rs.Open(W("SELECT -12.50::numeric(10,2) AS a, 12345678901234567890.123456789::numeric AS b, "
                     "'NaN'::numeric AS c, 1e30::numeric(40,0) AS d, NULL::numeric AS e, 42::numeric AS f"),
             connection);
     ASSERT_EQ(rs.RecordCount(), 1);

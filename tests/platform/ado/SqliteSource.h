@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "OdbcTestEnvironment.h"
+#include "Utf.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -27,3 +28,8 @@ inline std::string SqliteConnectionString() {
     return std::string("Provider=MSDASQL;Persist Security Info=False;Data Source=") + OdbcTestEnvironment::kSqliteDsn +
            ";";
 }
+
+// The stand-in's strings are UTF-16; the tests write theirs in UTF-8.
+inline std::u16string W(const std::string& utf8) { return ado::Utf::ToUtf16(utf8); }
+
+inline bool Contains(const std::u16string& text, const char* part) { return text.find(W(part)) != std::u16string::npos; }

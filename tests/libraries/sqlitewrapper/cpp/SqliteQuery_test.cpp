@@ -155,6 +155,27 @@ TEST_F(SqliteQueryTest, BoundTextRoundTripsExactlyAndStaysData) {
     EXPECT_EQ(count.IntColumn(0), 3);
 }
 
+// A text bound by view takes exactly its bytes: the part of a longer buffer,
+// an empty text (not NULL).
+TEST_F(SqliteQueryTest, TextBoundByViewTakesItsBytes) {
+    const std::string buffer = "twentyfive";
+    sqlite::Query insert(db_, "INSERT INTO t(id, name) VALUES(?, ?)");
+    insert.BindInt(1, 20);
+    insert.BindTextView(2, buffer.data(), 6);
+    EXPECT_FALSE(insert.Step());
+    insert.Reset();
+    insert.BindInt(1, 21);
+    insert.BindTextView(2, buffer.data(), 0);
+    EXPECT_FALSE(insert.Step());
+
+    sqlite::Query select(db_, "SELECT name, name IS NULL AS missing FROM t WHERE id >= 20 ORDER BY id");
+    ASSERT_TRUE(select.Step());
+    EXPECT_STREQ(select.StringColumn("name"), "twenty");
+    ASSERT_TRUE(select.Step());
+    EXPECT_STREQ(select.StringColumn("name"), "");
+    EXPECT_EQ(select.IntColumn("missing"), 0);
+}
+
 TEST_F(SqliteQueryTest, ResetStepsAgainAndKeepsBindings) {
     sqlite::Query insert(db_, "INSERT INTO t(id, name, big) VALUES(?, ?, ?)");
     insert.BindInt(1, 10);
