@@ -29,6 +29,18 @@ const { TSqlParser } = require('antlr4ts-sql/dist/src/grammar-output/tsql/TSqlPa
 const { CaseChangingStream } = require('antlr4ts-sql/dist/src/models/CaseChangingStream');
 const { Parser } = require('node-sql-parser');
 
+// The grammar's keywords are upper case, so its lexer reads the text through an
+// upper-casing view. The package's view hands getText the wrong arguments,
+// which leaves error messages without the text of their tokens.
+class UpperCaseStream extends CaseChangingStream {
+    constructor(stream) {
+        super(stream, true);
+    }
+    getText(interval) {
+        return this._stream.getText(interval);
+    }
+}
+
 const dateEscape = /\{d '(\d{4}-\d{2}-\d{2})'\}/g;
 const escapeProbe = "SELECT x FROM t WHERE d >= {d '2026-03-10'}";
 const literalProbe = "SELECT x FROM t WHERE d >= '2026-03-10'";
@@ -82,12 +94,10 @@ const parsers = [
             const errors = [];
             const listener = {
                 syntaxError(recognizer, symbol, line, column, message) {
-                    // The lexer reads an upper-cased copy; show the original.
-                    const near = sql.slice(column, column + 30);
-                    errors.push(`${line}:${column} ${message.slice(0, 200)} near "${near}"`);
+                    errors.push(`${line}:${column} ${message.replace(/ expecting .*/s, '').slice(0, 160)}`);
                 },
             };
-            const lexer = new TSqlLexer(new CaseChangingStream(antlr4ts.CharStreams.fromString(sql), true));
+            const lexer = new TSqlLexer(new UpperCaseStream(antlr4ts.CharStreams.fromString(sql)));
             lexer.removeErrorListeners();
             lexer.addErrorListener(listener);
             const parser = new TSqlParser(new antlr4ts.CommonTokenStream(lexer));
@@ -163,7 +173,8 @@ function main() {
             console.error(`  ${statement.sql}`);
             if (text !== statement.sql)
                 console.error(`  parsed as: ${text}`);
-            for (const problem of problems)
+            // After the first error the parser's recovery reports its own guesses.
+            for (const problem of problems.slice(0, 3))
                 console.error(`  ${problem}`);
         }
     }
