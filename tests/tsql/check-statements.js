@@ -20,8 +20,7 @@
 
 const fs = require('fs');
 
-// Loaded before the grammar: the package's index requires antlr4ts in an order
-// that leaves a class undefined, so the grammar's own files are taken directly.
+// The T-SQL grammar's own files: the package's index loads every dialect it has.
 const antlr4ts = require('antlr4ts');
 const { PredictionMode } = require('antlr4ts/atn/PredictionMode');
 const { TSqlLexer } = require('antlr4ts-sql/dist/src/grammar-output/tsql/TSqlLexer');
