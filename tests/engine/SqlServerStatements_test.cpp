@@ -1,5 +1,5 @@
 // Every statement the program sends to a SQL Server, collected from the
-// program itself for the T-SQL parsers of scripts/parse-sqlserver.
+// program itself for the T-SQL parsers of scripts/check-sqlserver.
 //
 // No SQL Server runs here. The generated school is served by the SQLite
 // driver, and the ADO stand-in's ODBC call table makes it pass for SQL
