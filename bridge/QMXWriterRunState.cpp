@@ -115,8 +115,8 @@ void QMXWriter::SaveSchoolConfig()
     // run-state file that fails after the commit leaves an update file whose
     // rows are marked while the earlier update date stays, so the next run
     // reads a wider window and loses nothing.
-    CheckLogWritten();
     try {
+        CheckLogWritten();
         WriteSchoolConfig(m_importFolder, m_schoolConfigEntries, [this] { PublishUpdateFile(); });
     } catch (...) {
         DiscardUpdateFile();

@@ -12,20 +12,23 @@
 // The points are enabled with libfiu's control commands, one a line, in the
 // environment variable VESK_FIU_ENABLE, for instance
 //
-//   enable name=vesk/write/Vesk.QMX,failnum=28,failinfo=4096
+//   enable name=vesk/write/Vesk.QMX.tmp,failnum=28,failinfo=3
 //
 // (libfiu matches a name that ends in '*' by its prefix). An enabled point
-// fails its operation with errno = failnum. For a write, failinfo is the size
-// the file may reach before the disk is full: the write that crosses it is cut
-// short at that size, as a full disk cuts it, and every later one fails.
+// fails its operation with errno = failnum. For a write point, failinfo is the
+// size the file may reach before the disk is full: a write that would take it
+// further is cut short at that size, as a full disk cuts it, and fails when
+// nothing of it fits (whatever the sizes of the writes, so that a writer that
+// gathers its output in a buffer meets the full disk at the same place). For
+// the other points failinfo is the ordinal of the pass (counted over every
+// enabled point, from 1; 0 counts as 1) from which on the operation fails.
 //
-// A point whose failnum is 9 (SIGKILL) kills the process instead, as a crash
-// or a power cut would end it, before the operation is made, the
-// failinfo-th time (from 1) an enabled point is passed. No clean-up of the
-// program runs.
+// failnum 9 (SIGKILL) kills the process at the failinfo-th pass instead
+// (writes counted too), before the operation is made, as a crash or a power
+// cut would end it: no clean-up of the program runs.
 //
 // With VESK_FILE_EVENTS set to a path, every operation on a named file is
-// also appended to that file as one line "<point name>", so that a test can
+// also appended to that file as one line, its point name, so that a test can
 // see the sequence of a run and where its points fall.
 #define FIU_ENABLE 1
 
@@ -35,11 +38,13 @@
 #include <fiu-control.h>
 #include <fiu.h>
 #include <signal.h>
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -67,7 +72,7 @@ ssize_t RealWrite(int fd, const void* data, size_t count)
 
 bool g_ready = false;
 int g_events = -1;
-unsigned long g_kills = 0;
+uintptr_t g_passes = 0;
 
 __attribute__((constructor)) void Start()
 {
@@ -115,15 +120,13 @@ bool NameOfPath(const char* path, char* name)
     return true;
 }
 
-// Whether the point fails; errno and the size limit come with it. A kill
-// point kills here.
-bool Fails(const char* op, const char* name, int* error, uintptr_t* limit)
+// Whether the operation fails, with errno to fail it with and failinfo; a
+// kill point kills here. For a write the caller weighs the size.
+bool Fails(const char* op, const char* name, int* error, uintptr_t* info)
 {
-    if (!g_ready)
-        return false;
     char point[kNameSize + 32];
     const int length = snprintf(point, sizeof point, "vesk/%s/%s", op, name);
-    if (g_events >= 0 && length > 0) {
+    if (g_events >= 0 && length > 0 && size_t(length) < sizeof point - 1) {
         point[length] = '\n';
         RealWrite(g_events, point, size_t(length) + 1);
         point[length] = '\0';
@@ -131,40 +134,51 @@ bool Fails(const char* op, const char* name, int* error, uintptr_t* limit)
     const int failnum = fiu_fail(point);
     if (failnum == 0)
         return false;
-    const uintptr_t info = reinterpret_cast<uintptr_t>(fiu_failinfo());
-    if (failnum == kKill) {
-        if (++g_kills >= (info ? info : 1))
-            kill(getpid(), SIGKILL);
-        return false;
-    }
+    *info = reinterpret_cast<uintptr_t>(fiu_failinfo());
     *error = failnum;
-    if (limit)
-        *limit = info;
+    const bool write = std::strcmp(op, "write") == 0;
+    if (write && failnum != kKill)
+        return true;
+    if (++g_passes < (*info ? *info : 1))
+        return false;
+    if (failnum == kKill)
+        kill(getpid(), SIGKILL);
     return true;
 }
 
-bool FailsOnFd(const char* op, int fd, int* error, uintptr_t* limit = nullptr)
+bool FailsOnFd(const char* op, int fd, int* error, uintptr_t* info)
 {
     char name[kNameSize];
-    return g_ready && NameOf(fd, name) && Fails(op, name, error, limit);
+    return g_ready && NameOf(fd, name) && Fails(op, name, error, info);
+}
+
+bool FailsOnFd(const char* op, int fd, int* error)
+{
+    uintptr_t info = 0;
+    return FailsOnFd(op, fd, error, &info);
 }
 
 bool FailsOnPath(const char* op, const char* path, int* error)
 {
     char name[kNameSize];
-    return g_ready && NameOfPath(path, name) && Fails(op, name, error, nullptr);
+    uintptr_t info = 0;
+    return g_ready && NameOfPath(path, name) && Fails(op, name, error, &info);
 }
 
-// How much of a write of count bytes at offset the disk takes: all of it, a
-// part up to the limit, or nothing (-1, errno set).
+// How much of a write of count bytes at offset (-1: the descriptor's own)
+// the disk takes: all of it, the part below the limit, or nothing (-1, errno
+// set).
 ssize_t Allowed(int fd, off_t offset, size_t count)
 {
     int error = 0;
     uintptr_t limit = 0;
     if (!FailsOnFd("write", fd, &error, &limit))
         return ssize_t(count);
-    if (offset < 0)
-        offset = lseek(fd, 0, SEEK_CUR);
+    if (offset < 0) {
+        struct stat st;
+        const int flags = fcntl(fd, F_GETFL);
+        offset = (flags >= 0 && (flags & O_APPEND) && fstat(fd, &st) == 0) ? st.st_size : lseek(fd, 0, SEEK_CUR);
+    }
     if (offset >= 0 && uintptr_t(offset) < limit)
         return ssize_t(limit - uintptr_t(offset) < count ? limit - uintptr_t(offset) : count);
     errno = error;
@@ -197,15 +211,23 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off64_t offset)
     return allowed < 0 ? -1 : next(fd, data, size_t(allowed), offset);
 }
 
-// Vector writes are failed whole or passed whole: nothing here writes them
-// to a file that a test cuts short.
+static size_t Total(const struct iovec* vector, int count)
+{
+    size_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total += vector[i].iov_len;
+    return total;
+}
+
+// A vector write that does not fit whole fails whole: nothing the tests cut
+// short writes through them.
 ssize_t writev(int fd, const struct iovec* vector, int count)
 {
     using Fn = ssize_t (*)(int, const struct iovec*, int);
     static const Fn next = Next<Fn>("writev");
-    int error = 0;
-    if (FailsOnFd("write", fd, &error)) {
-        errno = error;
+    const size_t total = Total(vector, count);
+    if (Allowed(fd, -1, total) != ssize_t(total)) {
+        errno = ENOSPC;
         return -1;
     }
     return next(fd, vector, count);
@@ -215,9 +237,9 @@ ssize_t pwritev(int fd, const struct iovec* vector, int count, off_t offset)
 {
     using Fn = ssize_t (*)(int, const struct iovec*, int, off_t);
     static const Fn next = Next<Fn>("pwritev");
-    int error = 0;
-    if (FailsOnFd("write", fd, &error)) {
-        errno = error;
+    const size_t total = Total(vector, count);
+    if (Allowed(fd, offset, total) != ssize_t(total)) {
+        errno = ENOSPC;
         return -1;
     }
     return next(fd, vector, count, offset);
