@@ -130,7 +130,7 @@ protected:
             EXPECT_EQ(files.keys(), expected.keys());
             for (auto it = expected.begin(); it != expected.end(); ++it)
                 EXPECT_TRUE(files.value(it.key()) == it.value()) << it.key().toStdString() << " differs";
-            const QMap<QString, QString> held = ImportFolder::HostAttendance(reference);
+            const QStringList held = ImportFolder::HostAttendance(reference);
             EXPECT_EQ(ImportFolder::HostAttendance(killed), held);
             EXPECT_EQ(ImportFolder::StagedRows(killed), ImportFolder::StagedRows(reference));
             EXPECT_EQ(ImportFolder::UnfinishedFiles(killed), QStringList());

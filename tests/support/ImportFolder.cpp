@@ -108,7 +108,7 @@ QStringList StagedRows(const QString& folder)
     return rows;
 }
 
-QMap<QString, QString> HostAttendance(const QString& folder)
+QStringList HostAttendance(const QString& folder)
 {
     QMap<QString, QString> held;
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.QMV")}, QDir::Files, QDir::Name)) {
@@ -130,7 +130,10 @@ QMap<QString, QString> HostAttendance(const QString& folder)
             i += 2;
         }
     }
-    return held;
+    QStringList rows;
+    for (auto it = held.begin(); it != held.end(); ++it)
+        rows.append(it.key() + QStringLiteral(" => ") + it.value());
+    return rows;
 }
 
 QStringList UnfinishedUpdateFiles(const QString& folder)

@@ -29,8 +29,8 @@ QStringList StagedRows(const QString& folder);
 
 // The attendance the host holds after importing the folder's update files in
 // the order of their names: per key (table, header, student, date, time frame
-// or period) the last row sent for it, as "key -> rest of the row".
-QMap<QString, QString> HostAttendance(const QString& folder);
+// or period) the last row sent for it, as "key => rest of the row", sorted.
+QStringList HostAttendance(const QString& folder);
 
 // Update files that do not end with their timing block.
 QStringList UnfinishedUpdateFiles(const QString& folder);
