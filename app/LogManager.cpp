@@ -142,9 +142,15 @@ void LogManager::writeFileLine(const QString& text)
 {
     if (!file_->isOpen())
         return;
+    file_->unsetError();
     QTextStream stream(file_.get());
     stream << text << FileLineEnd;
     stream.flush();
+    // A full disk loses the line without a word: the run must hear of it.
+    if ((stream.status() != QTextStream::Ok || file_->error() != QFileDevice::NoError)
+        && fileWriteError_.isEmpty())
+        fileWriteError_ = file_->errorString().isEmpty() ? QStringLiteral("write failed")
+                                                         : file_->errorString();
 }
 
 void LogManager::writeBlankLine()
@@ -183,6 +189,7 @@ bool LogManager::setupLogFile()
     const QString path = folder_->path() + QLatin1Char('/') + fileName;
 
     file_ = std::make_unique<QFile>(path);
+    fileWriteError_.clear();
     // No text translation: every file line ends in exactly CR LF.
     const bool opened = file_->exists() ? file_->open(QIODevice::WriteOnly | QIODevice::Append)
                                         : file_->open(QIODevice::WriteOnly);

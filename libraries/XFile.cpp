@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,7 +20,7 @@ XFile::XFile() = default;
 
 XFile::~XFile()
 {
-    Close();
+    Release();
 }
 
 void XFile::Open(const XFileSpec& spec, int mode, bool cached)
@@ -67,7 +68,19 @@ void XFile::Close()
 {
     if (fd_ < 0)
         return;
-    close(fd_);
+    const bool writing = (mode_ & (kWrite | kAppend)) != 0;
+    const int closed = close(fd_);
+    const int error = errno;
+    Release();
+    // The descriptor is gone even on EINTR.
+    if (closed != 0 && writing && error != EINTR)
+        Fail(error, "Error closing file: ");
+}
+
+void XFile::Release() noexcept
+{
+    if (fd_ >= 0)
+        close(fd_);
     fd_ = -1;
     mode_ = 0;
     cache_.reset();
@@ -219,4 +232,22 @@ std::int64_t XFile::GetSize() const
     if (fd_ >= 0)
         return fstat(fd_, &st) == 0 ? std::int64_t(st.st_size) : 0;
     return stat(spec_.SystemPath().c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
+}
+
+void XWriteReplacing(const XFileSpec& target, const std::function<void(XFile&)>& write)
+{
+    XFileSpec temporary(target);
+    temporary.SetName(XString(target.Name()) + kReplacingSuffix);
+    XFile file;
+    try {
+        file.Open(temporary, XFile::kWrite, false);
+        write(file);
+        file.Close();
+        if (std::rename(temporary.SystemPath().c_str(), target.SystemPath().c_str()) != 0)
+            XFileSpec::ThrowSystemError(errno, std::string("Could not replace file: ") + target.DisplayPath().Buffer());
+    } catch (...) {
+        file.Release();
+        ::unlink(temporary.SystemPath().c_str());
+        throw;
+    }
 }
