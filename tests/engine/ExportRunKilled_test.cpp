@@ -86,8 +86,9 @@ protected:
         for (const KillPoint& kill : kills) {
             const QString today = QDate::fromString(SourceDay, Qt::ISODate).addDays(day).toString(Qt::ISODate);
             SCOPED_TRACE(QStringLiteral("%1: killed at pass %2 of %3").arg(today).arg(kill.nth).arg(kill.point).toStdString());
-            if (day > 0)
+            if (day > 0) {
                 ASSERT_TRUE(ChangeSource(dsn, day, today));
+            }
             ++day;
 
             out_ = reference;
