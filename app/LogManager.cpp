@@ -183,8 +183,14 @@ void LogManager::flushFile()
     // A log file removed while the lines waited takes none of them, as it
     // took no line while it was gone.
     if (file_->isOpen() && QFile::exists(file_->fileName())) {
-        file_->write(pendingLines_);
-        file_->flush();
+        file_->unsetError();
+        const qint64 written = file_->write(pendingLines_);
+        const bool flushed = file_->flush();
+        // A full disk loses the lines without a word: the run must hear of it.
+        if ((written != pendingLines_.size() || !flushed || file_->error() != QFileDevice::NoError)
+            && fileWriteError_.isEmpty())
+            fileWriteError_ = file_->errorString().isEmpty() ? QStringLiteral("write failed")
+                                                             : file_->errorString();
     }
     pendingLines_.clear();
 }
@@ -226,6 +232,7 @@ bool LogManager::setupLogFile()
 
     flushFile();
     file_ = std::make_unique<QFile>(path);
+    fileWriteError_.clear();
     // No text translation: every file line ends in exactly CR LF.
     const bool opened = file_->exists() ? file_->open(QIODevice::WriteOnly | QIODevice::Append)
                                         : file_->open(QIODevice::WriteOnly);

@@ -88,6 +88,15 @@ public:
     void flushFile();
 
     QString logFilePath() const { return file_->fileName(); }
+    // Why a line could not be written into the current log file (the first
+    // failure); empty while every line has been written. A new log file
+    // starts afresh. The lines that wait are written first, so that their
+    // failure is seen too.
+    const QString& fileWriteError()
+    {
+        flushFile();
+        return fileWriteError_;
+    }
     // Copies the log file (closing it first); an existing target is kept.
     bool copyLogFile(const QString& destination);
 
@@ -109,5 +118,6 @@ private:
     mutable QString timeText_;
     mutable int timeSecond_ = -1;
     QElapsedTimer sinceFlush_;
+    QString fileWriteError_;
     QMap<int, QString> levelNames_;
 };

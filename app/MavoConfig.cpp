@@ -404,7 +404,16 @@ int MavoConfig::commandRun(int mode)
     const QString logFileName = QFileInfo(logManager_->logFilePath()).fileName();
     const QString destination = paramValue(Key::Path) + QLatin1Char('/');
 
-    const bool ok = task_->Execute(paramValues_, mode);
+    bool ok = task_->Execute(paramValues_, mode);
+    // Whatever the run got as far as, a log that lost lines makes it a
+    // failure the host is told of (the run itself refuses to put its results
+    // in place once it knows).
+    if (!logManager_->fileWriteError().isEmpty()) {
+        ok = false;
+        emit writeError(QStringLiteral("Log File Error"),
+                        QStringLiteral("Could not write to: ") + logManager_->logFilePath()
+                            + QStringLiteral(": ") + logManager_->fileWriteError());
+    }
 
     // Never replaces a copy of an earlier run of the same day.
     if (!logFileName.isEmpty())

@@ -101,6 +101,16 @@ void BridgeTaskBase::LogAndThrow(int level, const XString& message, const XStrin
     throw XException(message);
 }
 
+void BridgeTaskBase::CheckLogWritten()
+{
+    LogManager* log = LogManager::existingInstance();
+    if (log && !log->fileWriteError().isEmpty())
+        LogAndThrow(LogCritical,
+                    XString("The log file ") + XFileSpec::PathText(log->logFilePath()) +
+                        " could not be written: " + XString(log->fileWriteError()),
+                    XString());
+}
+
 void BridgeTaskBase::PutJobText(const XString& text)
 {
     emit writeProgressIncrement(text.ToQString());

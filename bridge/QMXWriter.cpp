@@ -223,7 +223,7 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
         // In update mode this closes the update file itself: the steps after a
         // failed table cannot add to a file whose last section is broken.
         if (out)
-            out->Close();
+            out->Release();
         Log(LogDebug, XString("Error writing line= ") + XString(count), none);
         XString cause;
         bool known = true;

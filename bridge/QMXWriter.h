@@ -77,9 +77,8 @@ public:
     // Opens an update file on a text file object that the caller owns. The
     // file is written under a temporary name (the name followed by ".tmp").
     virtual void BeginUpdateFile(XTextFile* file);
-    // Ends and closes the update file, renames it into place and commits the
-    // marks of the attendance rows it carries: a row counts as sent only once
-    // the file that sends it is complete under its own name.
+    // Ends and closes the update file, still under its temporary name: the
+    // save of the run-state file puts it in place (PublishUpdateFile).
     virtual void EndUpdateFile();
 
     // The row source, implemented by the data-access layer.
@@ -160,6 +159,11 @@ public:
     // yet in place and rolls back the marks of its rows, so that the next run
     // sends them again. Never throws.
     void DiscardUpdateFile();
+    // Renames the completed update file into place and commits the marks of
+    // the attendance rows it carries: a row counts as sent only once the file
+    // that sends it is complete under its own name. Nothing when no update
+    // file waits.
+    void PublishUpdateFile();
 
     // ---- attendance staging database
 
@@ -189,7 +193,7 @@ public:
     // Closes the connection and deletes the import folder's staging database.
     void DeleteAttendanceDatabase();
     // Opens the transaction that marks the rows the read-back writes into the
-    // update file; EndUpdateFile commits it. Nothing without a connection.
+    // update file; PublishUpdateFile commits it. Nothing without a connection.
     void BeginAttendanceMarks();
 
 protected:
@@ -207,8 +211,6 @@ protected:
     AttendanceStatements& StatementsFor(const AttendanceTable& table);
     // name joins the header names (a sorted set) unless it is there.
     void AddHeaderName(XVector& names, const XString& name);
-    // Renames the finished update file into place and commits the marks.
-    void PublishUpdateFile();
     // The open update file's name followed by ".tmp".
     XFileSpec TemporaryUpdateFile() const;
     void DeleteTemporaryUpdateFiles();

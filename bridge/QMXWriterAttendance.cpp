@@ -693,6 +693,8 @@ void QMXWriter::DeleteTemporaryUpdateFiles()
 
 void QMXWriter::PublishUpdateFile()
 {
+    if (m_updateFileTarget.PathLength() == 0 || m_updateFile)
+        return;
     const XFileSpec temporary = TemporaryUpdateFile();
     if (std::rename(temporary.SystemPath().c_str(), m_updateFileTarget.SystemPath().c_str()) != 0) {
         const int error = errno;
@@ -726,7 +728,7 @@ void QMXWriter::PublishUpdateFile()
 void QMXWriter::DiscardUpdateFile()
 {
     if (m_updateFile) {
-        m_updateFile->Close();
+        m_updateFile->Release();
         m_updateFile = nullptr;
     }
     RollBackAttendanceMarks();

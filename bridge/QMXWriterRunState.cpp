@@ -107,7 +107,22 @@ void QMXWriter::SaveSchoolConfig()
     SetSchoolConfigEntry(&m_schoolConfigEntries, MakeSchoolConfigEntry(OverlapInDays, m_overlap));
     SetSchoolConfigEntry(&m_schoolConfigEntries, MakeSchoolConfigEntry(LastBridgeLogLevel, kSavedLogLevel));
 
-    WriteSchoolConfig(m_importFolder, m_schoolConfigEntries);
+    // What the run sends becomes the host's in this order: the run-state
+    // file is written whole beside the previous one, the update file takes
+    // its name and the marks of its rows are committed, and the run-state
+    // file replaces the previous one last. A failure on the way leaves the
+    // previous run-state file and sends nothing; only a rename of the
+    // run-state file that fails after the commit leaves an update file whose
+    // rows are marked while the earlier update date stays, so the next run
+    // reads a wider window and loses nothing.
+    try {
+        CheckLogWritten();
+        WriteSchoolConfig(m_importFolder, m_schoolConfigEntries, [this] { PublishUpdateFile(); });
+    } catch (...) {
+        DiscardUpdateFile();
+        DeleteSchoolConfigEntries(&m_schoolConfigEntries);
+        throw;
+    }
     DeleteSchoolConfigEntries(&m_schoolConfigEntries);
 }
 

@@ -128,7 +128,7 @@ void LoadSchoolConfig(XFileSpec folder, XVector& entries)
     });
 }
 
-void WriteSchoolConfig(XFileSpec folder, const XVector& entries)
+void WriteSchoolConfig(XFileSpec folder, const XVector& entries, const std::function<void()>& beforeReplacing)
 {
     XFileSpec file;
     if (!FileInFolder(folder, file))
@@ -141,5 +141,5 @@ void WriteSchoolConfig(XFileSpec folder, const XVector& entries)
         xml.WriteAttribute(entry->ValueName(), entry->Value());
         xml.EndStartTag(true);
     }
-    xml.End(SchoolConfigFile::kRoot);
+    xml.End(SchoolConfigFile::kRoot, beforeReplacing);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "XDate.h"
 #include "XDateTime.h"
 #include "XFileSpec.h"
@@ -32,4 +34,7 @@ XFileSpec ReadSchoolConfigGlobalFolder(XFileSpec folder);
 // it (SchoolConfigEntry*, sorted; a repeated element replaces the earlier one).
 void LoadSchoolConfig(XFileSpec folder, XVector& entries);
 // Creates or replaces the file from the list, one line per entry in list order.
-void WriteSchoolConfig(XFileSpec folder, const XVector& entries);
+// beforeReplacing, when given, runs once the new file is whole beside the old
+// one and before it replaces it; when it throws, the old file stays.
+void WriteSchoolConfig(XFileSpec folder, const XVector& entries,
+                       const std::function<void()>& beforeReplacing = nullptr);

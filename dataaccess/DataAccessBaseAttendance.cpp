@@ -180,8 +180,9 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
         m_updateFile->WriteBytes(block.data(), static_cast<int>(block.size()));
         block.clear();
     };
-    // Only database errors are logged and passed over, as the rows read so far
-    // are sent and marked; a file that cannot be written fails the run.
+    // Only errors of the query are logged and passed over, as the rows read so
+    // far are sent and marked; a file that cannot be written, or marks that
+    // cannot be made, fail the run.
     int count = 0;
     bool selectedAll = false;
     try {
@@ -249,9 +250,14 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
                 }
             }
         } catch (const XException& e) {
-            marked = false;
             Log(texts.errorLevel, XString(texts.errorPrefix) + e.what(), none);
             Log(LogProprietary, XString("Update Query: ") + (mark ? mark->ExpandedSql().Text() : ""), none);
+            // SQLite may have ended the whole transaction on such an error (a
+            // full disk does), and marks made after it would then count at
+            // once, for a file that is not in place yet: the run fails, its
+            // file goes and its rows are sent again next run.
+            LogAndThrow(LogCritical, XString("Attendance: the rows written could not be marked as sent: ") + e.what(),
+                        none);
         }
         if (!marked && texts.markingFailed)
             Log(LogInformational, texts.markingFailed, none);

@@ -321,8 +321,8 @@ void ExpEngine::RunAttendance()
         return;
     XTextFile file('\t');
     UpdateFileScope scope(m_updateFile);
-    BeginUpdateFile(&file);
     try {
+        BeginUpdateFile(&file);
         if (m_schoolStartDate.day != kNoStartDay && m_schoolEndDate.day != 0) {
             for (const AttendanceStep& step : AttendanceSteps()) {
                 if (this->*step.skipFlag)
@@ -332,6 +332,7 @@ void ExpEngine::RunAttendance()
             }
             WriteAttendanceTables();
         }
+        // Put in place with the run-state file at the end of the run.
         EndUpdateFile();
     } catch (...) {
         // Nothing of a failed run reaches the host: the rows stay unsent.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,11 +20,13 @@ XFile::XFile() = default;
 
 XFile::~XFile()
 {
+    // What is buffered is written as an unbuffered file would have had it;
+    // a writer that must know the file is complete calls Close.
     try {
-        Close();
+        Flush();
     } catch (const XException&) {
-        // Close has closed the handle; a writer that must know calls Close itself.
     }
+    Release();
 }
 
 void XFile::Open(const XFileSpec& spec, int mode, bool cached)
@@ -72,19 +75,19 @@ void XFile::Close()
     if (fd_ < 0)
         return;
     // The handle is closed whether or not the buffered bytes could be written.
-    struct Closer {
-        XFile& file;
-        ~Closer()
-        {
-            close(file.fd_);
-            file.fd_ = -1;
-            file.mode_ = 0;
-            file.cache_.reset();
-            file.writeBuffer_.reset();
-            file.EmptyCache();
-        }
-    } closer{*this};
-    Flush();
+    try {
+        Flush();
+    } catch (...) {
+        Release();
+        throw;
+    }
+    const bool writing = (mode_ & (kWrite | kAppend)) != 0;
+    const int closed = close(fd_);
+    const int error = errno;
+    Release();
+    // The descriptor is gone even on EINTR.
+    if (closed != 0 && writing && error != EINTR)
+        Fail(error, "Error closing file: ");
 }
 
 void XFile::Flush()
@@ -95,6 +98,18 @@ void XFile::Flush()
     // Dropped whatever happens: a failed write is reported once.
     buffered_ = 0;
     RawWrite(writeBuffer_.get(), count);
+}
+
+void XFile::Release() noexcept
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    mode_ = 0;
+    cache_.reset();
+    writeBuffer_.reset();
+    buffered_ = 0;
+    EmptyCache();
 }
 
 void XFile::Fail(int error, const char* what)
@@ -269,4 +284,22 @@ std::int64_t XFile::GetSize() const
         return std::max<std::int64_t>(st.st_size, std::int64_t(handle) + std::int64_t(buffered_));
     }
     return stat(spec_.SystemPath().c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
+}
+
+void XWriteReplacing(const XFileSpec& target, const std::function<void(XFile&)>& write)
+{
+    XFileSpec temporary(target);
+    temporary.SetName(XString(target.Name()) + kReplacingSuffix);
+    XFile file;
+    try {
+        file.Open(temporary, XFile::kWrite, false);
+        write(file);
+        file.Close();
+        if (std::rename(temporary.SystemPath().c_str(), target.SystemPath().c_str()) != 0)
+            XFileSpec::ThrowSystemError(errno, std::string("Could not replace file: ") + target.DisplayPath().Buffer());
+    } catch (...) {
+        file.Release();
+        ::unlink(temporary.SystemPath().c_str());
+        throw;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "XFileSpec.h"
@@ -14,8 +15,9 @@
 // and hands it to the system when the buffer is full, on Flush, Close, a seek
 // or a read: a data file is written a row at a time, and a system call per
 // row cost more than forming the rows. A failed write of the buffer drops it
-// and throws; Close still closes the handle then. The destructor closes
-// without throwing: a writer that must know the file is complete calls Close.
+// and throws; Close still closes the handle then. The destructor writes what is
+// buffered and closes without throwing: a writer that must know the file is
+// complete calls Close.
 //
 // Failures throw XException whose code is the errno value and whose message
 // ends with the system's text for it.
@@ -40,10 +42,16 @@ public:
     // truncates; other modes create the file when missing and keep its
     // contents; kAppend with kWrite starts writing at the end.
     void Open(const XFileSpec& spec, int mode, bool cached);
-    // Writes what is buffered, then closes. A closed file is left alone.
+    // Writes what is buffered, then closes. A closed file is left alone. A
+    // file being written that the system fails to close throws: a file
+    // system that writes back late (a network share, a quota) reports a
+    // failed write only there.
     void Close();
     // Hands the buffered bytes to the system.
     void Flush();
+    // Closes without a word and drops what is buffered, for a file already
+    // given up after a failure.
+    void Release() noexcept;
     bool IsOpen() const { return fd_ >= 0; }
 
     // Straight from the handle; count gives the request and receives the
@@ -94,3 +102,10 @@ private:
     std::int64_t cacheEnd_ = -1;
     int lastError_ = 0;
 };
+
+// Writes target through write into a file beside it, named as target followed
+// by kReplacingSuffix, and renames that over target once it is whole and
+// closed, so that target is never seen half written. On a failure the file
+// beside it is removed, target is left as it was and the error passes on.
+constexpr char kReplacingSuffix[] = ".tmp";
+void XWriteReplacing(const XFileSpec& target, const std::function<void(XFile&)>& write);

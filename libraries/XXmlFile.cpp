@@ -249,10 +249,11 @@ void XXmlFile::EndTag(const XString& name)
         rootEnded_ = true;
 }
 
-void XXmlFile::End(const XString& root)
+void XXmlFile::End(const XString& root, const std::function<void()>& beforeReplacing)
 {
     EndTag(root);
-    Close();
+    inTag_ = false;
+    FinishWriting(rootEnded_, beforeReplacing);
 }
 
 XString XXmlFile::EscapeValue(const XString& value)
@@ -311,26 +312,26 @@ bool XXmlFile::AtEnd()
     return !file_->PeekIs(0, &equal);
 }
 
-void XXmlFile::FinishWriting(bool publish)
+void XXmlFile::FinishWriting(bool publish, const std::function<void()>& beforeReplacing)
 {
     writing_ = false;
     rootEnded_ = false;
     const std::string temporary = temporary_.SystemPath();
     try {
-        // The file is written out as it closes.
+        if (!publish) {
+            file_->Release();
+            ::unlink(temporary.c_str());
+            return;
+        }
         file_->Close();
-    } catch (const XException&) {
+        if (beforeReplacing)
+            beforeReplacing();
+        if (std::rename(temporary.c_str(), target_.SystemPath().c_str()) != 0)
+            XFileSpec::ThrowSystemError(errno,
+                                        std::string("Could not replace file: ") + target_.DisplayPath().Buffer());
+    } catch (...) {
+        file_->Release();
         ::unlink(temporary.c_str());
         throw;
-    }
-    if (!publish) {
-        ::unlink(temporary.c_str());
-        return;
-    }
-    if (std::rename(temporary.c_str(), target_.SystemPath().c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        XFileSpec::ThrowSystemError(error,
-                                    std::string("Could not replace file: ") + target_.DisplayPath().Buffer());
     }
 }

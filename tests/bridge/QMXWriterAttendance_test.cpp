@@ -358,7 +358,12 @@ TEST_F(UpdateFileTest, TheFileTakesItsNameWhenCompleteAndOnlyThenAreItsRowsMarke
     EXPECT_FALSE(Exists(name));
     EXPECT_EQ(Marked(), 0);
 
+    // Complete, it still waits under its temporary name for the run-state file.
     writer.EndUpdateFile();
+    EXPECT_TRUE(Exists(name + ".tmp"));
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(Marked(), 0);
+    writer.PublishUpdateFile();
     EXPECT_TRUE(Exists(name));
     EXPECT_FALSE(Exists(name + ".tmp"));
     EXPECT_NE(File(name).find("//  Timing"), std::string::npos);
@@ -384,7 +389,8 @@ TEST_F(UpdateFileTest, MarksThatCannotBeCommittedTakeThePublishedFileAway)
         sqlite::Query reading(reader, "SELECT * FROM PERIOD_ATT");
         ASSERT_TRUE(reading.Step());
         writer.m_attendanceDb.SetBusyTimeout(10);
-        EXPECT_THROW(writer.EndUpdateFile(), XException);
+        writer.EndUpdateFile();
+        EXPECT_THROW(writer.PublishUpdateFile(), XException);
     }
     EXPECT_TRUE(writer.HasLog("2|Attendance: the rows of " + name +
                               " could not be marked as sent: Sql Error: database is locked (database is locked) "

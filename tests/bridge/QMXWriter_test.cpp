@@ -165,6 +165,7 @@ TEST_F(TableWriterTest, UpdateModeWritesTitleColumnsRowsAndTerminatorIntoTheUpda
     Begin({Col<0>(), Col<1>()}, "Student Period Attendance", ImportFileNames::StudentPeriodAtt);
     EXPECT_EQ(writer.WriteTable(nullptr, XString()), 2);
     writer.EndUpdateFile();
+    writer.PublishUpdateFile();
 
     EXPECT_EQ(UpdateSections(),
               "// Student Daily Attendance\r\nA\tB\r\n*\r\n\r\n"

@@ -300,6 +300,7 @@ protected:
         db_->BeginUpdateFile(&file);
         db_->CreateStudentAttendanceFromDB(useStudentFilter);
         db_->EndUpdateFile();
+        db_->PublishUpdateFile();
         return "Update 20240315090000.QMV";
     }
 
