@@ -20,12 +20,6 @@ XFile::XFile() = default;
 
 XFile::~XFile()
 {
-    // What is buffered is written as an unbuffered file would have had it;
-    // a writer that must know the file is complete calls Close.
-    try {
-        Flush();
-    } catch (const XException&) {
-    }
     Release();
 }
 
@@ -102,6 +96,12 @@ void XFile::Flush()
 
 void XFile::Release() noexcept
 {
+    // What is buffered goes where an unbuffered file would have had it
+    // already: a writer that gives up keeps the rows it wrote.
+    try {
+        Flush();
+    } catch (const XException&) {
+    }
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;

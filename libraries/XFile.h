@@ -15,9 +15,8 @@
 // and hands it to the system when the buffer is full, on Flush, Close, a seek
 // or a read: a data file is written a row at a time, and a system call per
 // row cost more than forming the rows. A failed write of the buffer drops it
-// and throws; Close still closes the handle then. The destructor writes what is
-// buffered and closes without throwing: a writer that must know the file is
-// complete calls Close.
+// and throws; Close still closes the handle then. The destructor releases the
+// file (Release): a writer that must know the file is complete calls Close.
 //
 // Failures throw XException whose code is the errno value and whose message
 // ends with the system's text for it.
@@ -49,7 +48,7 @@ public:
     void Close();
     // Hands the buffered bytes to the system.
     void Flush();
-    // Closes without a word and drops what is buffered, for a file already
+    // Writes what is buffered and closes, without a word, for a file already
     // given up after a failure.
     void Release() noexcept;
     bool IsOpen() const { return fd_ >= 0; }

@@ -154,7 +154,7 @@ TEST_F(ExportRunKilled, TenDaysKilledAtTheLogTheDataStepsTheStagingAndTheUpdateF
             {
                 {"vesk/sync/Attendance.db-journal", 2},      // the first run, staging the year
                 {"vesk/write/Vesk--1-*", 1},                 // the log's first line
-                {"vesk/write/Students.qtb", 5},              // a data file part way
+                {"vesk/write/Students.qtb", 1},              // a data file being written
                 {"vesk/rename/Vesk.QMX", 1},                 // the master file whole, not in place
                 {"vesk/write/Update*", 1},                   // the update file begun
                 {"vesk/unlink/Attendance.db-journal", 1},    // the blanking of the period table

@@ -4,8 +4,8 @@
 // custom-field and run-state files, the status files, the rows of the staging
 // database and the log lines must come out byte for byte as they did.
 //
-// The digests under golden/ExportRunUnchanged/ were made by the program of the
-// commit before that rework, with the clock fixed as the fixture fixes it.
+// The digests under golden/ExportRunUnchanged/ were made by the program as it
+// was before that rework, with the clock fixed as the fixture fixes it.
 // When the output changes on purpose (new demo rows, a new column, a changed
 // log line), check the change by other means first, then write the digests
 // anew from the program that is built now:
@@ -42,6 +42,9 @@ const QString SandboxPlaceholder = QStringLiteral("<sandbox>");
 const QRegularExpression BuiltOnLine(QStringLiteral("^Built on       : .*$"),
                                      QRegularExpression::MultilineOption);
 const QString BuiltOnPlaceholder = QStringLiteral("Built on       : <build time>");
+// Where the program that ran was built.
+const QRegularExpression ProgramPath(QStringLiteral("appath=.*$"), QRegularExpression::MultilineOption);
+const QString ProgramPlaceholder = QStringLiteral("appath=<program>");
 
 std::filesystem::path DigestFile(int students)
 {
@@ -123,6 +126,7 @@ protected:
                 QString text = QString::fromUtf8(FileBytes(Out(name)));
                 text.replace(sandbox_.path(), SandboxPlaceholder);
                 text.replace(BuiltOnLine, BuiltOnPlaceholder);
+                text.replace(ProgramPath, ProgramPlaceholder);
                 bytes = text.toUtf8();
             } else {
                 bytes = FileBytes(Out(name));
