@@ -9,6 +9,7 @@
 #include "MavoExpCustomFieldList.h"
 #include "QMXColumn.h"
 #include "SqliteDatabase.h"
+#include "StagedKeyFilter.h"
 #include "XDate.h"
 #include "XDateTime.h"
 #include "XFileSpec.h"
@@ -188,6 +189,8 @@ public:
     int UpsertAttendanceRow(const char* table, const AttendanceRow& row);
     int InsertAttendanceRow(const char* table, const AttendanceRow& row);
     bool TableExists(sqlite::Database& database, const char* name);
+    // Whether DAILY_ATT or PERIOD_ATT holds no row; false when that cannot be read.
+    bool TableIsEmpty(const char* table);
     // Drops DAILY_ATT or PERIOD_ATT when CheckSQLiteUpdateDate agrees.
     void DropAttendanceTable(const char* table);
     // Closes the connection and deletes the import folder's staging database.
@@ -266,6 +269,8 @@ protected:
     sqlite::Database m_attendanceDb;
     // Statements of the staging, prepared on the first row of a table.
     std::unique_ptr<AttendanceStatements> m_attendanceStatements;
+    // The keys staged into a table that was empty when its staging began.
+    StagedKeyFilter m_stagedKeys;
     // A transaction marks the rows of the open update file as sent.
     bool m_attendanceMarksOpen = false;
     // The open update file's name; it is written under a temporary one.

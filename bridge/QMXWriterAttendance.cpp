@@ -255,6 +255,20 @@ bool QMXWriter::CreateAttendanceTable(const char* table)
     }
 }
 
+bool QMXWriter::TableIsEmpty(const char* table)
+{
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    if (!known)
+        return false;
+    try {
+        // The name is one of the two constants, never outside text.
+        sqlite::Query query(m_attendanceDb, (XString("SELECT 1 FROM ") + known->name + " LIMIT 1").Buffer());
+        return !query.Step();
+    } catch (const XException&) {
+        return false;
+    }
+}
+
 bool QMXWriter::TableExists(sqlite::Database& database, const char* name)
 {
     try {
@@ -460,6 +474,12 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
     };
 
     m_attendanceDb.Execute("begin transaction");
+    // Into an empty table every key is new until it has been staged: the
+    // update that would look for its row is left out then.
+    if (TableIsEmpty(m_currentAttendanceTable))
+        m_stagedKeys.Start();
+    else
+        m_stagedKeys.Stop();
     auto logDates = [&](const char* startLabel, const char* endLabel) {
         Log(LogDebug, XString("Update Date is: ") + m_updateDate.Format(m_dateFormat), method);
         Log(LogDebug, XString("startUpdateDate is: ") + first.Format(m_dateFormat), method);
@@ -510,6 +530,7 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         }
     } catch (...) {
         m_currentColumn = nullptr;
+        m_stagedKeys.Stop();
         Log(LogInformational, "Write Attendance Table: Failed with Error.  Cleaning up.", none);
         // What was staged stays: it is only sent once a complete update file
         // carries it.
@@ -521,6 +542,7 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         ClearAttendanceFilter();
         throw;
     }
+    m_stagedKeys.Stop();
     m_attendanceDb.Execute("commit transaction");
     ClearAttendanceFilter();
 
@@ -542,13 +564,21 @@ int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& sourc
     sqlite::Query* statement = nullptr;
     try {
         AttendanceStatements& statements = StatementsFor(*known);
-        statement = &statements.update;
-        BindUpdate(statements.update, row, date);
-        statements.update.Step();
-        int result = m_attendanceDb.Changes();
-        if (result == 0)
+        // A key not staged yet into a table that was empty has no row to update.
+        const bool mayExist = m_stagedKeys.MayHold(row, date);
+        int result = 0;
+        if (mayExist) {
+            statement = &statements.update;
+            BindUpdate(statements.update, row, date);
+            statements.update.Step();
+            result = m_attendanceDb.Changes();
+        }
+        if (result == 0) {
             result = InsertAttendanceRow(table, row);
-        if (row.code.Length() == 0) {
+            if (result > 0)
+                m_stagedKeys.Add(row, date);
+        }
+        if (row.code.Length() == 0 && mayExist) {
             // Known to the host as empty already: nothing to send.
             statement = &statements.updateSent;
             BindUpdate(statements.updateSent, row, date);

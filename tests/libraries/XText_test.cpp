@@ -59,6 +59,28 @@ TEST(XTextTest, Int64ToText) {
         EXPECT_STREQ(XInt64ToText(out, c.value), c.text);
 }
 
+// Only the text a number is written as: no sign but '-', no blank, no leading
+// zero, nothing beyond 64 bits.
+TEST(XTextTest, ParseWholeNumber) {
+    struct Case {
+        const char* text;
+        bool whole;
+        long long value;
+    } cases[] = {
+        {"0", true, 0},       {"7", true, 7},       {"-12", true, -12},     {"9223372036854775807", true, LLONG_MAX},
+        {"-9223372036854775808", true, LLONG_MIN},  {"007", false, 0},      {"-0", false, 0},
+        {"+7", false, 0},     {" 7", false, 0},     {"7 ", false, 0},       {"", false, 0},
+        {"7a", false, 0},     {"1.5", false, 0},    {"9223372036854775808", false, 0},
+    };
+    for (const Case& c : cases) {
+        long long value = -1;
+        EXPECT_EQ(XParseWholeNumber(c.text, value), c.whole) << c.text;
+        if (c.whole) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
 TEST(XTextTest, CopyTextReturnsPositionAfterTerminator) {
     char out[16];
     char* next = XCopyText(out, "ab");

@@ -123,6 +123,26 @@ TEST(XVectorTest, GrowsAndShrinksOneStepAtATime) {
     }
 }
 
+// The version moves with every element added or removed, not with reads.
+TEST(XVectorTest, VersionMovesWithEveryChange) {
+    XVector v(5);
+    const unsigned fresh = v.Version();
+    int values[3] = {1, 2, 3};
+    for (int& value : values)
+        v.Append(&value);
+    const unsigned filled = v.Version();
+    EXPECT_NE(filled, fresh);
+    int index = 0;
+    v.Find(&values[1], &index);
+    v.At(0);
+    EXPECT_EQ(v.Version(), filled);
+    v.RemoveAt(0);
+    EXPECT_NE(v.Version(), filled);
+    const unsigned removed = v.Version();
+    v.RemoveAll();
+    EXPECT_NE(v.Version(), removed);
+}
+
 TEST(XVectorTest, InsertAtAndRemoveAll) {
     XVector v(2);
     v.InsertAt(0, Int(1));
