@@ -63,10 +63,17 @@ XString ToAnsi(const Variant& value)
 
 XString RealText(double value, bool single)
 {
-    XString text = single ? XString(static_cast<float>(value), kTextDecimals) : XString(value, kTextDecimals);
-    text.TrimRightChars("0");
-    text.TrimRightChars(".");
-    return text;
+    std::string text = XFormatReal(single ? static_cast<double>(static_cast<float>(value)) : value, kTextDecimals);
+    // TrimRightChars("0"), then TrimRightChars("."), on the text before it
+    // becomes a string.
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '0')
+        --end;
+    while (end > 0 && text[end - 1] == '.')
+        --end;
+    XString result;
+    result.Assign(text.data(), static_cast<int>(end));
+    return result;
 }
 
 UInt128 PowerOfTen(int exponent)
@@ -753,16 +760,16 @@ bool ODBCDataAccess::AppendCell(const ColumnPlan& plan, std::string& line)
     if (plan.ordinal >= fields.Count())
         return false;
     ado::Field& field = fields.Item(static_cast<long>(plan.ordinal));
+    Variant value;
     int status = ado::adFieldOK;
     try {
-        status = field.Status();
+        status = field.StatusAndValue(value);
     } catch (const ado::ComError&) {
         return false;
     }
     // Errors throw from the readers, with their texts.
     if (status != ado::adFieldOK && status != ado::adFieldIsNull)
         return false;
-    const Variant value = field.Value();
     switch (plan.kind) {
     case ColumnPlan::kText:
         switch (value.Type()) {
@@ -821,13 +828,13 @@ bool ODBCDataAccess::GetWholeNumber(DataAccessField* field, long long& number)
     if (ordinal < 0 || ordinal > SHRT_MAX || ordinal >= fields.Count())
         return false;
     ado::Field& adoField = fields.Item(static_cast<long>(ordinal));
+    Variant value;
     try {
-        if (adoField.Status() != ado::adFieldOK)
+        if (adoField.StatusAndValue(value) != ado::adFieldOK)
             return false;
     } catch (const ado::ComError&) {
         return false;
     }
-    const Variant value = adoField.Value();
     switch (value.Type()) {
     case ado::VT_I2:
     case ado::VT_I4:

@@ -1,6 +1,7 @@
 #include "XText.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "XException.h"
 
@@ -80,7 +81,17 @@ std::string FormatText(const char* pattern, ...) {
 }  // namespace
 
 std::string XFormatReal(double value, int decimals) {
-    return FormatText("%.*f", decimals < 0 ? 0 : decimals, value);
+    if (decimals < 0)
+        decimals = 0;
+    // The text printf's %.*f gives, written without printf: a number column
+    // formats every cell so. Infinities and NaN keep printf's spelling.
+    if (std::isfinite(value)) {
+        char text[512];
+        const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+        if (result.ec == std::errc())
+            return std::string(text, result.ptr);
+    }
+    return FormatText("%.*f", decimals, value);
 }
 
 int XComparePrefixNoCase(const char* prefix, const char* text) {

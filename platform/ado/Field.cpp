@@ -41,6 +41,13 @@ Variant Field::Value() const {
     return RowReader::Value(owner_->Column(index_), cell);
 }
 
+int Field::StatusAndValue(Variant& value) const {
+    const RowReader::Cell& cell = owner_->CurrentCell(index_);
+    if (cell.status == adFieldOK || cell.status == adFieldIsNull)
+        value = RowReader::Value(owner_->Column(index_), cell);
+    return cell.status;
+}
+
 Variant Field::GetChunk(long length) const {
     Variant value = Value();
     if (chunkRow_ != owner_->RowSerial()) {

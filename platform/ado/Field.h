@@ -26,6 +26,10 @@ public:
     // Throws ComError (DB_E_ERRORSOCCURRED) when the status of the value is an
     // error (adFieldCantConvertValue, adFieldDataOverflow).
     Variant Value() const;
+    // Beyond ADO, for reading a row cell by cell: the status, and for
+    // adFieldOK and adFieldIsNull the value too, in one look at the row and
+    // without throwing for an error status. Throws ComError as Status does.
+    int StatusAndValue(Variant& value) const;
     // Text or bytes of a long value, in parts: each call continues where the
     // previous one on the same row ended. A text part stays valid until the
     // next call.

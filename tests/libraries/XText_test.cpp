@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -19,6 +20,9 @@ TEST(XTextTest, FormatReal) {
         const char* text;
     } cases[] = {
         {1.23456, 4, "1.2346"}, {0.0, 2, "0.00"}, {-3.5, 0, "-4"}, {2.0, 0, "2"}, {1.5, -1, "2"},
+        // Ties go to the even digit, as printf takes them.
+        {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {2.5, 0, "2"}, {-0.0, 2, "-0.00"},
+        {std::numeric_limits<double>::infinity(), 2, "inf"}, {-std::numeric_limits<double>::infinity(), 0, "-inf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(XFormatReal(c.value, c.decimals), c.text) << c.value;
