@@ -35,12 +35,46 @@ constexpr std::size_t kWriteBlock = 1 << 16;
 // The columns of the query, in the order read below.
 enum Column { StdKey, AttDate, Reason, Excused, Absent, Tardy, Truant, Discipline, Key, OldCode, NewCode, kColumns };
 
-// A row written into the update file, to be marked as sent.
-struct SentRow {
-    std::string stdkey;
-    std::string attdate;
-    std::string keyValue;
-    std::string newcode;
+// The keys of the rows written into the update file, to mark them as sent:
+// student, date, key value and new code of each, one after another, each
+// ended by a zero byte (no text of the database holds one).
+class SentRows
+{
+public:
+    static constexpr int kParts = 4;
+
+    void Add(const char* const (&parts)[kParts])
+    {
+        for (const char* part : parts)
+            m_texts.append(part, std::strlen(part) + 1);
+        ++m_count;
+    }
+    int Count() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    void Clear()
+    {
+        m_texts.clear();
+        m_count = 0;
+    }
+    // Calls mark with the parts of each row in turn while it returns true.
+    template <class Mark>
+    void ForEach(Mark mark) const
+    {
+        const char* next = m_texts.data();
+        for (int i = 0; i < m_count; ++i) {
+            const char* parts[kParts];
+            for (const char*& part : parts) {
+                part = next;
+                next += std::strlen(next) + 1;
+            }
+            if (!mark(parts))
+                return;
+        }
+    }
+
+private:
+    std::string m_texts;
+    int m_count = 0;
 };
 
 // Rows staged without a header belong to the table's default header.
@@ -174,7 +208,7 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
         AddHeaderField(column, nullptr, nullptr, nullptr, nullptr);
     WriteCurrentHeader(*m_updateFile);
 
-    std::vector<SentRow> sent;
+    SentRows sent;
     std::string block;
     auto writeBlock = [&] {
         m_updateFile->WriteBytes(block.data(), static_cast<int>(block.size()));
@@ -191,9 +225,10 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
         Log(LogProprietary, XString("Attendance Query: ") + query.ExpandedSql().Text(), none);
         while (query.Step()) {
             ++count;
-            const char* values[kColumns];
+            // The old code decides in the select; it is not written.
+            const char* values[kColumns] = {};
             for (int c = 0; c < kColumns; ++c)
-                values[c] = Text(query, c);
+                values[c] = c == OldCode ? "" : Text(query, c);
             if (useStudentFilter && !IsStudentIncluded(values[StdKey]))
                 continue;
             XDate date;
@@ -205,7 +240,7 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
             for (Column c : {Key, NewCode, Reason, Excused, Absent, Tardy, Truant, Discipline})
                 AppendImportField(block, values[c], std::strlen(values[c]), lineStart);
             block += XTextFile::kLineEnd;
-            sent.push_back({values[StdKey], values[AttDate], values[Key], values[NewCode]});
+            sent.Add({values[StdKey], values[AttDate], values[Key], values[NewCode]});
             if (block.size() >= kWriteBlock)
                 writeBlock();
         }
@@ -219,7 +254,7 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
     writeBlock();
 
     // A row that cannot be marked, and every row after it, is sent again next run.
-    if (m_attendanceMarksOpen && !sent.empty()) {
+    if (m_attendanceMarksOpen && !sent.Empty()) {
         bool marked = true;
         std::unique_ptr<sqlite::Query> mark;
         try {
@@ -231,24 +266,22 @@ void DataAccessBase::ReadBackHeader(const AttendanceTable& table, const XString&
                 mark = std::make_unique<sqlite::Query>(m_attendanceDb, MarkAllSql(table, headerName));
                 mark->BindText(1, headerName);
                 mark->Step();
-                if (m_attendanceDb.Changes() != static_cast<int>(sent.size()))
+                if (m_attendanceDb.Changes() != sent.Count())
                     marked = false;
-                sent.clear();
+                sent.Clear();
             } else {
                 mark = std::make_unique<sqlite::Query>(m_attendanceDb, MarkSql(table, headerName));
             }
-            for (const SentRow& row : sent) {
+            sent.ForEach([&](const char* const (&parts)[SentRows::kParts]) {
                 mark->Reset();
                 int index = 1;
-                for (const std::string* value : {&row.stdkey, &row.attdate, &row.keyValue, &row.newcode})
-                    mark->BindText(index++, value->c_str());
+                for (const char* part : parts)
+                    mark->BindText(index++, part);
                 mark->BindText(index, headerName);
                 mark->Step();
-                if (m_attendanceDb.Changes() == 0) {
-                    marked = false;
-                    break;
-                }
-            }
+                marked = m_attendanceDb.Changes() != 0;
+                return marked;
+            });
         } catch (const XException& e) {
             Log(texts.errorLevel, XString(texts.errorPrefix) + e.what(), none);
             Log(LogProprietary, XString("Update Query: ") + (mark ? mark->ExpandedSql().Text() : ""), none);
