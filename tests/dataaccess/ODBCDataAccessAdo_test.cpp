@@ -30,6 +30,15 @@ class AdoTest : public ::testing::Test
 {
 protected:
     void SetUp() override { CreateSqliteSource(kThreeRows); }
+
+    // kSelectThree as the current result, read through a forward-only cursor
+    // that fetches each row from the driver as it is reached.
+    static void OpenServerSide(SourceDataAccess& db)
+    {
+        auto serverSide = std::make_unique<ado::Recordset>();
+        serverSide->Open(kSelectThree, db.AdoConnection(), ado::adOpenForwardOnly, ado::adLockReadOnly);
+        db.SwapResult(std::move(serverSide));
+    }
 };
 
 // ---- connection
@@ -159,9 +168,7 @@ TEST_F(AdoTest, AResultThatDoesNotKnowItsCountIsCountedByHand)
 {
     SourceDataAccess db;
     db.ConnectSqlite();
-    auto serverSide = std::make_unique<ado::Recordset>();
-    serverSide->Open(kSelectThree, db.AdoConnection(), ado::adOpenForwardOnly, ado::adLockReadOnly);
-    db.SwapResult(std::move(serverSide));
+    OpenServerSide(db);
     EXPECT_EQ(db.GetRecordCount(), 3);
     EXPECT_TRUE(db.HasLog(Level8("GetRecordCount: Lets determine record count manually.")));
     EXPECT_TRUE(db.HasLog(Level8("GetRecordCount: Found Record Count of 3")));
@@ -374,9 +381,7 @@ TEST_F(AdoTest, ARowThatCannotBeReadIsAnErrorNotTheEnd)
 {
     SourceDataAccess db;
     db.ConnectSqlite();
-    auto serverSide = std::make_unique<ado::Recordset>();
-    serverSide->Open(kSelectThree, db.AdoConnection(), ado::adOpenForwardOnly, ado::adLockReadOnly);
-    db.SwapResult(std::move(serverSide));
+    OpenServerSide(db);
     OdbcFaults faults;
     faults.Fail(OdbcFaults::Call::kFetch, 1, "08S01", "Communication link failure");
     ASSERT_TRUE(db.GetFirstRecord());

@@ -24,9 +24,6 @@ namespace {
 const QString SchoolDsn = QStringLiteral("vesk_school");
 constexpr char kCursorOptions[] = "UseDeclareFetch=1\nFetch=4\n";
 
-const QString Reader = QStringLiteral("vesk_reader");
-const QString ReaderPassword = QStringLiteral("R;e{a}d\"er=1");
-
 // The gate: a table the test locks, and a function that reads it once a
 // query has looked at more rows of a gated table than it is given. A gated
 // table lets every row through a row-level security policy of the reader that
@@ -86,20 +83,18 @@ protected:
         server_ = PostgresTestServer::Get(whyNot);
         if (!server_)
             GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
-        const std::string script = PostgresSourceScript(SourcePath(SchoolDsn));
-        ASSERT_FALSE(script.empty());
+        ASSERT_TRUE(LoadPostgresSource(*server_, SourcePath(SchoolDsn), kGate));
         // Every statement of the reader's sessions is logged, so the test can
         // tell how far a session had come when it was ended. The statistics
         // are taken at once, so the plans (which table's rows stream) do not
         // change under the test when the server takes them by itself.
-        ASSERT_TRUE(server_->RunSql(script + kGate +
-                                    PostgresLoginScript(Reader.toStdString(), ReaderPassword.toStdString()) +
-                                    "ALTER ROLE " + Reader.toStdString() + " SET log_statement = 'all';\nANALYZE;"));
+        ASSERT_TRUE(server_->RunSql("ALTER ROLE " + PostgresReader.toStdString() +
+                                    " SET log_statement = 'all';\nANALYZE;"));
         WritePostgresDataSources(sandbox_.filePath(QStringLiteral("odbc")), *server_, {{SchoolDsn, QByteArray()}});
         WritePostgresDataSources(sandbox_.filePath(QStringLiteral("odbc-cursor")), *server_,
                                  {{SchoolDsn, kCursorOptions}});
-        user_ = Reader;
-        password_ = ReaderPassword;
+        user_ = PostgresReader;
+        password_ = PostgresReaderPassword;
         // No SQLite driver in these runs: leaks are looked for with the usual
         // fast stacks.
         env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0")}};
@@ -121,7 +116,7 @@ protected:
     {
         // OFFSET 0 keeps the choice of the session apart from ending it.
         const std::string sql = "SELECT s.pid FROM (SELECT pid FROM pg_stat_activity WHERE usename = '" +
-                                Reader.toStdString() + "' AND wait_event_type = 'Lock' AND query ILIKE '" +
+                                PostgresReader.toStdString() + "' AND wait_event_type = 'Lock' AND query ILIKE '" +
                                 pattern.toStdString() + "' OFFSET 0) s WHERE pg_terminate_backend(s.pid);";
         QElapsedTimer waited;
         waited.start();

@@ -20,11 +20,6 @@ const QString SchoolDsn = QStringLiteral("vesk_school");
 // than once.
 constexpr int kStudents = 300;
 
-// A login of the source's own, its password holding what a connection string
-// has to quote.
-const QString Reader = QStringLiteral("vesk_reader");
-const QString ReaderPassword = QStringLiteral("R;e{a}d\"er=1");
-
 // The lines a run logs at the levels of trouble: warnings and worse.
 QStringList TroubleLines(const QString& log)
 {
@@ -50,10 +45,7 @@ protected:
         server_ = PostgresTestServer::Get(whyNot);
         if (!server_)
             GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
-        const std::string script = PostgresSourceScript(SourcePath(SchoolDsn));
-        ASSERT_FALSE(script.empty());
-        ASSERT_TRUE(
-            server_->RunSql(script + PostgresLoginScript(Reader.toStdString(), ReaderPassword.toStdString())));
+        ASSERT_TRUE(LoadPostgresSource(*server_, SourcePath(SchoolDsn)));
     }
 
     PostgresTestServer* server_ = nullptr;
@@ -79,8 +71,8 @@ TEST_F(ExportRunPostgres, ThePostgresCopyGivesTheImportOfTheSqliteCopy)
     out_ = sandbox_.filePath(QStringLiteral("out-postgres"));
     odbcFolder_ = sandbox_.filePath(QStringLiteral("odbc-postgres"));
     WritePostgresDataSources(odbcFolder_, *server_, {{SchoolDsn, QByteArray()}});
-    user_ = Reader;
-    password_ = ReaderPassword;
+    user_ = PostgresReader;
+    password_ = PostgresReaderPassword;
     const ChildProcess::Result postgres = Run(SchoolDsn);
     const QString postgresLog = LogText();
     ASSERT_EQ(postgres.code, 0) << postgres.out.toStdString() << postgresLog.toStdString();
@@ -92,7 +84,7 @@ TEST_F(ExportRunPostgres, ThePostgresCopyGivesTheImportOfTheSqliteCopy)
         EXPECT_FALSE(log.isEmpty());
         EXPECT_FALSE(log.contains(QStringLiteral("Error number:"))) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("COM Error Code"))) << log.toStdString();
-        EXPECT_FALSE(log.contains(ReaderPassword));
+        EXPECT_FALSE(log.contains(PostgresReaderPassword));
     }
     EXPECT_EQ(TroubleLines(postgresLog), TroubleLines(sqliteLog));
     EXPECT_FALSE(TroubleLines(postgresLog).isEmpty());

@@ -145,6 +145,21 @@ std::string PostgresLoginScript(const std::string& user, const std::string& pass
            user + ";\n";
 }
 
+const QString PostgresReader = QStringLiteral("vesk_reader");
+const QString PostgresReaderPassword = QStringLiteral("R;e{a}d\"er=1");
+
+bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, const std::string& tables)
+{
+    const std::string script = PostgresSourceScript(sqlitePath);
+    if (script.empty())
+        return false;
+    const bool loaded = server.RunSql(script + tables +
+                                      PostgresLoginScript(PostgresReader.toStdString(),
+                                                          PostgresReaderPassword.toStdString()));
+    EXPECT_TRUE(loaded) << "the source did not load into the PostgreSQL server";
+    return loaded;
+}
+
 void WritePostgresDataSources(const QString& folder, const PostgresTestServer& server,
                               const QList<QPair<QString, QByteArray>>& sources)
 {

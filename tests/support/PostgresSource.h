@@ -29,6 +29,16 @@ std::string PostgresSourceScript(const QString& sqlitePath, PostgresIntegers int
 // and view of the public schema as they are when it runs.
 std::string PostgresLoginScript(const std::string& user, const std::string& password);
 
+// The login a school gives the program on its PostgreSQL copy of the source,
+// its password holding what a connection string has to quote.
+extern const QString PostgresReader;
+extern const QString PostgresReaderPassword;
+
+// Builds the source at sqlitePath afresh in the server (PostgresSourceScript),
+// runs tables (SQL of the test's own tables) and creates PostgresReader, who
+// reads them all. False, after a test failure, when any of it failed.
+bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, const std::string& tables = {});
+
 // Writes odbcinst.ini with the PostgreSQL driver (its Unicode variant) and
 // odbc.ini with one data source per entry (name, further "Key=Value" lines)
 // into folder: the server's database "postgres" over its Unix socket, as the
