@@ -19,6 +19,12 @@ const QString SchoolDsn = QStringLiteral("vesk_school");
 // Enough students for every case of the generated school to come up more
 // than once.
 constexpr int kStudents = 300;
+// The school's memos break their lines as Windows does; this one as other
+// systems do, with a line feed alone, which the driver must not turn into
+// the Windows pair.
+const QString BareLineFeed =
+    QStringLiteral("UPDATE GeneralNotes SET mNotes = 'Seen by the nurse.' || char(10) || 'Sent home.' "
+                   "WHERE iGeneralNotesID = 3;");
 
 // The lines a run logs at the levels of trouble: warnings and worse.
 QStringList TroubleLines(const QString& log)
@@ -35,7 +41,7 @@ QStringList TroubleLines(const QString& log)
 class ExportRunPostgres : public ExportRunFixture
 {
 protected:
-    static void SetUpTestSuite() { built_ = BuildSources({{SchoolDsn, QString()}}, kStudents); }
+    static void SetUpTestSuite() { built_ = BuildSources({{SchoolDsn, BareLineFeed}}, kStudents); }
 
     void SetUp() override
     {
