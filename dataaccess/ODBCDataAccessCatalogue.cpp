@@ -378,7 +378,31 @@ bool ODBCDataAccess::CatalogueColumnExists(const XString& table, const XString& 
     return columns.otherSpellings.count(wanted) > 0;
 }
 
+bool ODBCDataAccess::AnswerRenewing(const std::function<bool()>& check, const XString& what)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return check();
+        } catch (const ado::ComError&) {
+            if (attempt >= m_retryCount)
+                throw LostOnEveryAttempt(what);
+            Reconnect();
+        }
+    }
+}
+
 bool ODBCDataAccess::DoTableExists(const XString& table)
+{
+    return AnswerRenewing([&] { return CheckTableExists(table); }, XString("the table ") + table + " was not checked");
+}
+
+bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
+{
+    return AnswerRenewing([&] { return CheckFieldExists(table, column); },
+                          XString("the field ") + column + " of " + table + " was not checked");
+}
+
+bool ODBCDataAccess::CheckTableExists(const XString& table)
 {
     const XString none;
     Log(LogProprietary, XString("Table Exists query:") + table, none);
@@ -407,13 +431,15 @@ bool ODBCDataAccess::DoTableExists(const XString& table)
         return GetFirstRecord() && TranslateInt(m_recordset->GetFields().Item(0L).Value()) > 0;
     } catch (const ado::ComError& error) {
         Log(LogDebug, DescribeComError(m_connection.get(), error), none);
+        if (error.RenewCode())
+            throw;
     } catch (...) {
         Log(LogDebug, "Unknown Error occured in DoTableExists", none);
     }
     return false;
 }
 
-bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
+bool ODBCDataAccess::CheckFieldExists(const XString& table, const XString& column)
 {
     if (m_databaseType == DbDBaseXBase)
         return false;
@@ -466,6 +492,8 @@ bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
         return true;
     } catch (const ado::ComError& error) {
         Log(LogDebug, DescribeComError(m_connection.get(), error), none);
+        if (error.RenewCode())
+            throw;
     } catch (...) {
         Log(LogDebug, "Unknown Error in DoFieldExists", none);
     }
