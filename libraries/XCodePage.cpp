@@ -377,7 +377,9 @@ std::size_t Utf8ToAnsi(const char* utf8, std::size_t length, char* out) {
     for (std::size_t i = 0; i < length;) {
         const unsigned char lead = in[i];
         if (lead < 0x80) {
-            out[written++] = char(lead);
+            // A string holds no zero byte: a NUL character is dropped.
+            if (lead != 0)
+                out[written++] = char(lead);
             ++i;
             continue;
         }

@@ -29,7 +29,8 @@ std::string FromUtf8(const char* utf8, int length, int codePage = kAnsi);
 // row by row: the bytes FromUtf16 gives for the same text in UTF-16. A
 // character 1252 lacks becomes '?' (a surrogate code point too, which the
 // UTF-8 of a lone UTF-16 surrogate holds); so does each byte that begins no
-// well-formed sequence. out holds length bytes; the number of bytes written.
+// well-formed sequence; a NUL character is dropped, as a string holds no zero
+// byte. out holds length bytes; the number of bytes written.
 std::size_t Utf8ToAnsi(const char* utf8, std::size_t length, char* out);
 
 // System bytes to UTF-16, escaping the bytes that are not valid UTF-8.

@@ -218,6 +218,40 @@ bool IsInteger(FetchKind kind) {
     }
 }
 
+// The number a driver gives as text for an integer column, read whole. A
+// typeless source (SQLite) keeps any number in an INTEGER column, and its
+// driver reads a real such as 1.0e+20 as the digits before the point: a
+// different key. A fraction goes toward zero, as a driver converts one; a
+// value beyond 64 bits is an overflow; text that is no number reads as NULL,
+// as that driver gives it.
+int IntegerFromText(const char* text, long length, bool isUnsigned, std::int64_t& value) {
+    Decimal number;
+    switch (Decimal::Parse(text, static_cast<int>(length), number)) {
+    case Decimal::ParseResult::kOk:
+        break;
+    case Decimal::ParseResult::kOverflow:
+        return adFieldDataOverflow;
+    case Decimal::ParseResult::kNotANumber:
+        return adFieldIsNull;
+    }
+    using Wide = unsigned __int128;
+    Wide whole = (static_cast<Wide>(number.hi32) << 64) | number.lo64;
+    for (int i = 0; i < number.scale; ++i)
+        whole /= 10;
+    const bool negative = (number.sign & Decimal::kNegative) != 0 && whole != 0;
+    if (isUnsigned) {
+        if (negative || whole > UINT64_MAX)
+            return adFieldDataOverflow;
+        value = static_cast<std::int64_t>(static_cast<std::uint64_t>(whole));
+        return adFieldOK;
+    }
+    if (whole > (negative ? Wide(1) << 63 : (Wide(1) << 63) - 1))
+        return adFieldDataOverflow;
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(whole);
+    value = static_cast<std::int64_t>(negative ? 0u - magnitude : magnitude);
+    return adFieldOK;
+}
+
 }  // namespace
 
 void RowReader::Reset() {
@@ -345,6 +379,16 @@ void RowReader::PutBytes(const char* bytes, size_t length) {
     row_.append(bytes, length);
 }
 
+std::int64_t RowReader::FetchInteger(SQLHSTMT statement, int index, int& status) {
+    const long length = FetchVariable(statement, index, SQL_C_CHAR, status);
+    std::int64_t value = 0;
+    if (length >= 0) {
+        const FetchKind kind = columns_[static_cast<size_t>(index)].kind;
+        status = IntegerFromText(scratch_.data(), length, kind >= FetchKind::kUI1 && kind <= FetchKind::kUI8, value);
+    }
+    return value;
+}
+
 bool RowReader::Fetch(SQLHSTMT statement) {
     SQLRETURN rc = Odbc().Fetch(statement);
     if (rc == SQL_NO_DATA)
@@ -371,23 +415,15 @@ bool RowReader::Fetch(SQLHSTMT statement) {
         }
         case FetchKind::kI2:
         case FetchKind::kI4:
-        case FetchKind::kI8: {
-            SQLBIGINT value = 0;
-            FetchFixed(statement, i, SQL_C_SBIGINT, &value, sizeof value, status);
-            PutStatus(status);
-            if (status == adFieldOK)
-                PutInteger(value);
-            break;
-        }
+        case FetchKind::kI8:
         case FetchKind::kUI1:
         case FetchKind::kUI2:
         case FetchKind::kUI4:
         case FetchKind::kUI8: {
-            SQLUBIGINT value = 0;
-            FetchFixed(statement, i, SQL_C_UBIGINT, &value, sizeof value, status);
+            const std::int64_t value = FetchInteger(statement, i, status);
             PutStatus(status);
             if (status == adFieldOK)
-                PutInteger(static_cast<std::int64_t>(value));
+                PutInteger(value);
             break;
         }
         case FetchKind::kR4: {

@@ -5,6 +5,7 @@
 #include "Variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ private:
     // Reads a variable-length value into scratch_; its length in bytes, or -1
     // when it is NULL or could not be read (status says which).
     long FetchVariable(SQLHSTMT statement, int index, SQLSMALLINT cType, int& status);
+    // Reads an integer value from its text, read whole; a value that is not a
+    // whole 64-bit number gives its status.
+    std::int64_t FetchInteger(SQLHSTMT statement, int index, int& status);
     // The field status a failed value read stands for; throws when the failure
     // is not about the value.
     int FailedCellStatus(SQLHSTMT statement);

@@ -165,7 +165,8 @@ TEST(XCodePageTest, Utf8ToAnsiAgreesWithTheWideConversion) {
     EXPECT_EQ(fast(utf8(0x1F600)), XCodePage::FromUtf16(pair, 2));
     EXPECT_EQ(fast(utf8(0x1F600)), "?");
     EXPECT_EQ(fast("caf\xC3\xA9 \xE2\x82\xAC \xC0\xAF \xE2\x82"), "caf\xE9 \x80 ?? ??");
-    EXPECT_EQ(fast(std::string("a\0b", 3)), std::string("a\0b", 3));
+    // A NUL character is dropped, as the string made of the wide text drops it.
+    EXPECT_EQ(fast(std::string("a\0b", 3)), "ab");
 }
 
 }  // namespace
