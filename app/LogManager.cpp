@@ -18,6 +18,7 @@
 namespace {
 
 const QString ProprietaryTag = QStringLiteral("proprietary");
+const QByteArray ProprietaryPrefixBytes = QByteArrayLiteral("proprietary:");
 const QString ConsoleTag = QStringLiteral("log");
 const QString TimePattern = QStringLiteral("hh:mm:ss");
 const QString HeaderTimePattern = QStringLiteral("MMM dd yyyy hh:mm:ss AP");
@@ -93,6 +94,8 @@ void LogManager::initLevelNames()
         {LogDebug, QStringLiteral("Debug        ")},
         {LogProprietary, QStringLiteral("Proprietary  ")},
     };
+    for (auto it = levelNames_.cbegin(); it != levelNames_.cend(); ++it)
+        levelNameBytes_.insert(it.key(), it.value().toUtf8());
 }
 
 void LogManager::log(int level, const QString& message, const QString& method)
@@ -134,11 +137,14 @@ QString LogManager::linePrefix(int level) const
 
 const QString& LogManager::timeText() const
 {
-    const QTime now = QTime::currentTime();
-    const int second = now.msecsSinceStartOfDay() / 1000;
+    // Reading the clock as a count is cheap; turning it into local time is
+    // not, and a second's lines share one text.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now / 1000;
     if (second != timeSecond_) {
         timeSecond_ = second;
-        timeText_ = now.toString(TimePattern);
+        timeText_ = QDateTime::fromMSecsSinceEpoch(now).time().toString(TimePattern);
+        ++timeTextVersion_;
     }
     return timeText_;
 }
@@ -148,29 +154,43 @@ void LogManager::writeFile(int level, const QString& message, const QString& met
     // Whether the file still exists is looked at when the lines are written.
     if (file_->fileName().isEmpty())
         return;
-    QByteArray line = linePrefix(level).toUtf8();
+    // The line as linePrefix() and the texts make it, built in UTF-8 into a
+    // reused buffer: the prefix changes once a second at most.
+    timeText();
+    if (prefixTimeVersion_ != timeTextVersion_ || prefixAppName_ != appName_) {
+        prefixTimeVersion_ = timeTextVersion_;
+        prefixAppName_ = appName_;
+        prefixBytes_ = (appName_ + QLatin1Char(':') + timeText_ + QStringLiteral(": ")).toUtf8();
+    }
+    QByteArray& line = lineBytes_;
+    line.resize(0);
+    line += prefixBytes_;
+    line += levelNameBytes_.value(level);
+    line += ' ';
     line += method.toUtf8();
     line += ": ";
     line += message.toUtf8();
     if (level == LogProprietary)
-        line = ProprietaryTag.toLatin1() + ':' + line.toBase64();
-    appendFileBytes(line);
+        appendFileBytes(ProprietaryPrefixBytes, line.toBase64());
+    else
+        appendFileBytes(QByteArrayView(), line);
     if (level <= LogWarning)
         flushFile();
 }
 
 void LogManager::writeFileLine(const QString& text)
 {
-    appendFileBytes(text.toUtf8());
+    appendFileBytes(QByteArrayView(), text.toUtf8());
 }
 
-void LogManager::appendFileBytes(const QByteArray& line)
+void LogManager::appendFileBytes(QByteArrayView head, QByteArrayView line)
 {
     if (!file_->isOpen())
         return;
     if (pendingLines_.isEmpty())
         sinceFlush_.start();
-    pendingLines_ += line;
+    pendingLines_.append(head);
+    pendingLines_.append(line);
     pendingLines_ += FileLineEndBytes;
     if (pendingLines_.size() >= FileBufferSize || sinceFlush_.hasExpired(FileFlushIntervalMs))
         flushFile();

@@ -114,9 +114,17 @@ private:
     std::unique_ptr<QDir> folder_;
     std::unique_ptr<QFile> file_;
     QByteArray pendingLines_;
-    void appendFileBytes(const QByteArray& line);
+    // Appends head and line as one line of the file.
+    void appendFileBytes(QByteArrayView head, QByteArrayView line);
     mutable QString timeText_;
-    mutable int timeSecond_ = -1;
+    mutable qint64 timeSecond_ = -1;
+    // Counts the changes of timeText_, for the file line prefix made from it.
+    mutable quint64 timeTextVersion_ = 0;
+    quint64 prefixTimeVersion_ = 0;
+    QString prefixAppName_;
+    QByteArray prefixBytes_;
+    QByteArray lineBytes_;
+    QMap<int, QByteArray> levelNameBytes_;
     QElapsedTimer sinceFlush_;
     QString fileWriteError_;
     QMap<int, QString> levelNames_;
