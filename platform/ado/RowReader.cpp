@@ -225,6 +225,20 @@ bool IsInteger(FetchKind kind) {
 // value beyond 64 bits is an overflow; text that is no number reads as NULL,
 // as that driver gives it.
 int IntegerFromText(const char* text, long length, bool isUnsigned, std::int64_t& value) {
+    // Nearly every value is plain digits that fit: read those straight away,
+    // which gives what the whole reading below gives them.
+    constexpr long kPlainDigits = 18;
+    const bool minus = length > 0 && text[0] == '-';
+    if (length > minus && length - minus <= kPlainDigits && !(minus && isUnsigned)) {
+        std::int64_t magnitude = 0;
+        long i = minus;
+        for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+            magnitude = magnitude * 10 + (text[i] - '0');
+        if (i == length) {
+            value = minus ? -magnitude : magnitude;
+            return adFieldOK;
+        }
+    }
     Decimal number;
     switch (Decimal::Parse(text, static_cast<int>(length), number)) {
     case Decimal::ParseResult::kOk:

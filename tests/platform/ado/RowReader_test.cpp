@@ -185,3 +185,41 @@ TEST_F(PostgresNumericTest, NumericValuesBecomeDecimals) {
 }
 
 }  // namespace
+
+// What the driver gives as the text of an integer column, read whole: plain
+// digits on either side of the longest that are read straight away, and what
+// only a whole reading gets right.
+TEST(RowReaderIntegerText, EachTextReadsAsItsNumberOrNull) {
+    CreateSqliteSource(
+        "CREATE TABLE n(k INTEGER, v INTEGER);"
+        "INSERT INTO n VALUES(1, 123456789012345678), (2, -123456789012345678), (3, 1234567890123456789),"
+        "(4, -9223372036854775808), (5, 'abc'), (6, '12x'), (7, 1.9), (8, -1.9), (9, 0), (10, '-');");
+    Connection connection;
+    connection.Open(W(SqliteConnectionString()));
+    Recordset rs;
+    rs.PutCursorLocation(adUseClient);
+    rs.Open(W("SELECT v FROM n ORDER BY k"), connection, adOpenStatic, adLockReadOnly, adCmdText);
+    const struct {
+        bool isNull;
+        long long value;
+    } expected[] = {{false, 123456789012345678LL},
+                    {false, -123456789012345678LL},
+                    {false, 1234567890123456789LL},
+                    {false, INT64_MIN},
+                    {true, 0},
+                    {true, 0},
+                    {false, 1},
+                    {false, -1},
+                    {false, 0},
+                    {true, 0}};
+    for (const auto& e : expected) {
+        ASSERT_FALSE(rs.EndOfFile());
+        const Variant value = rs.GetFields().Item(0L).Value();
+        if (e.isNull)
+            EXPECT_EQ(value.Type(), VT_NULL) << e.value;
+        else
+            EXPECT_EQ(value.IntegerValue(), e.value);
+        rs.MoveNext();
+    }
+    EXPECT_TRUE(rs.EndOfFile());
+}
