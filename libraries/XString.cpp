@@ -433,6 +433,11 @@ void XString::WCharToWin(const char16_t* text, int count, int codePage) {
 }
 
 QString XString::ToQString() const {
+    // ASCII is the same in the ANSI code page: nearly every text, each log
+    // line among them, goes over without the detour through a wide copy.
+    if (length_ > 0 &&
+        std::all_of(buffer_, buffer_ + length_, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(buffer_, qsizetype(length_));
     std::u16string wide = XCodePage::ToUtf16(buffer_, length_, XCodePage::kAnsi);
     return QString::fromUtf16(wide.data(), qsizetype(wide.size()));
 }
