@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <optional>
 
@@ -25,6 +27,10 @@ int startFailed(const QString& reason)
 
 int main(int argc, char** argv)
 {
+    // SQLite's memory statistics take a lock around every allocation, in the
+    // staging and in a SQLite source's driver alike (one library per
+    // process); nothing here reads them. Only possible before first use.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication qtApp(argc, argv);
     // Building the application builds the export engine, whose data layer
     // can fail to initialise; the host then still gets an error line and a
