@@ -208,6 +208,10 @@ Parsed Parse(const AppBase& application, std::vector<std::string> args)
 bool OnlyPasswordsHoldTheSecret(const AppBase& application, const std::vector<std::string>& raw,
                                 const Parsed& parsed)
 {
+    for (const std::string& arg : raw) {
+        if (arg.find(Secret) != std::string::npos || arg.find(EncodedSecret) != std::string::npos)
+            return false; // the fuzzer has learnt the text itself
+    }
     const std::string otherPlain(Secret.size(), 'o');
     const std::string otherEncoded = EncodeForHost(QString::fromStdString(otherPlain)).toStdString();
     for (std::size_t i = 0; i < raw.size(); ++i) {
