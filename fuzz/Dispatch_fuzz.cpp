@@ -11,10 +11,10 @@
 // an argument stands for a plain password and 0x02 for its encoded form.
 // When the arguments parse and every argument holding one is read as a
 // password option's value, neither form may appear in anything the program
-// writes:
-// host lines on standard output and standard error, and the log file (which
-// only a run has; here every command gets one, so the argument and header
-// lines a run logs are seen for every command).
+// writes: host lines on standard output and standard error, and the log
+// file. Here a log file is open from the start for every command, so every
+// line the program logs is seen, the argument lines included (a run opens
+// its own log file only after them).
 
 #include "BridgeBase.h"
 #include "CommandLineParser.h"
