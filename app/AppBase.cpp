@@ -23,6 +23,7 @@ const QString MissingSuffix = QStringLiteral(" missing or blank.");
 const QString QtMessageMethod = QStringLiteral("AppBase::qMessageOutput");
 const QString OptionsKey = QStringLiteral("options");
 const QString HeaderMethod = QStringLiteral("AppBase::LogHeader");
+const QString StatusFilesMethod = QStringLiteral("AppBase::writeStatusFiles");
 const QString ProviderType = QStringLiteral("Provider");
 const QString ProblemSuffix =
     QStringLiteral(" threw an uncaught exception, please contact Velmora Software Support to fix "
@@ -112,7 +113,35 @@ void AppBase::writeStatusFiles(int code, const QString& path, const QString& mes
     const QString line = code == 0
                              ? QStringList{time, SucceededWord, SucceededWord}.join(Common::Tab)
                              : QStringList{time, FailedWord, message}.join(Common::Tab);
-    writeStatusFile(path, statusFileName(), line);
+    const QString name = statusFileName();
+    const QString where = path + QLatin1Char('/') + name;
+    // A status file that cannot be rewritten in place (another user's, read
+    // only) is removed and written anew. One that stays must not sit beside
+    // a fresh finished marker: the host would read an earlier run's answer as
+    // this run's.
+    bool written = writeStatusFile(path, name, line);
+    if (!written) {
+        const bool removed = removeStatusFile(path, name);
+        written = writeStatusFile(path, name, line);
+        if (written || removed)
+            emit writeLog(LogWarning,
+                          QStringLiteral("The status file ") + where
+                              + QStringLiteral(" could not be rewritten; the earlier one was removed")
+                              + (written ? QStringLiteral(" and written anew.") : QStringLiteral(".")),
+                          StatusFilesMethod);
+    }
+    if (!written && statusFileExists(path, name)) {
+        emit writeLog(LogError,
+                      QStringLiteral("The status file ") + where
+                          + QStringLiteral(" of an earlier run can be neither rewritten nor removed; "
+                                           "no finished marker is written."),
+                      StatusFilesMethod);
+        return;
+    }
+    if (!written)
+        emit writeLog(LogError,
+                      QStringLiteral("The status file ") + where + QStringLiteral(" could not be written."),
+                      StatusFilesMethod);
     writeStatusFile(path, appFinishedFile_, FinishedText);
 }
 

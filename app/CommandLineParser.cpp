@@ -1,5 +1,7 @@
 #include "CommandLineParser.h"
 
+#include "SystemText.h"
+
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -45,10 +47,10 @@ void CommandLineParser::init(int argc, char** argv, int first)
 {
     if (argc <= 0 || !argv)
         return;
-    const QString program = QString::fromUtf8(argv[0]);
+    const QString program = fromSystemText(argv[0]);
     programName_ = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
     for (int i = first; i < argc; ++i)
-        arguments_.append(QString::fromUtf8(argv[i]));
+        arguments_.append(fromSystemText(argv[i]));
 }
 
 void CommandLineParser::addRequiredArgument(const QString& name, QString* target)

@@ -37,17 +37,6 @@ QTextStream& consoleStream()
     return stream;
 }
 
-// The log file path must stay Latin-1: anything beyond becomes '?'.
-QString toLatin1Path(const QString& path)
-{
-    QString result = path;
-    for (QChar& c : result) {
-        if (c.unicode() > 0xFF)
-            c = QLatin1Char('?');
-    }
-    return result;
-}
-
 } // namespace
 
 LogManager* LogManager::instance(const QString& appName, const QString& baseName,
@@ -153,9 +142,15 @@ void LogManager::writeFileLine(const QString& text)
 {
     if (!file_->isOpen())
         return;
+    file_->unsetError();
     QTextStream stream(file_.get());
     stream << text << FileLineEnd;
     stream.flush();
+    // A full disk loses the line without a word: the run must hear of it.
+    if ((stream.status() != QTextStream::Ok || file_->error() != QFileDevice::NoError)
+        && fileWriteError_.isEmpty())
+        fileWriteError_ = file_->errorString().isEmpty() ? QStringLiteral("write failed")
+                                                         : file_->errorString();
 }
 
 void LogManager::writeBlankLine()
@@ -189,9 +184,12 @@ bool LogManager::setupLogFile()
     }
     const QString fileName = baseName_ + QLatin1Char('-')
                              + QDate::currentDate().toString(Common::DatePattern) + LogSuffix;
-    const QString path = toLatin1Path(folder_->path() + QLatin1Char('/') + fileName);
+    // The folder as it was given: a name cut down to Latin-1 would put the log
+    // beside another school's.
+    const QString path = folder_->path() + QLatin1Char('/') + fileName;
 
     file_ = std::make_unique<QFile>(path);
+    fileWriteError_.clear();
     // No text translation: every file line ends in exactly CR LF.
     const bool opened = file_->exists() ? file_->open(QIODevice::WriteOnly | QIODevice::Append)
                                         : file_->open(QIODevice::WriteOnly);
@@ -261,7 +259,12 @@ bool LogManager::copyLogFile(const QString& destination)
 {
     if (file_->fileName().isEmpty())
         return false;
-    return file_->copy(destination);
+    // Copying closes the file; what is logged afterwards (the status files)
+    // is appended to it again.
+    const bool copied = file_->copy(destination);
+    if (!file_->isOpen())
+        file_->open(QIODevice::WriteOnly | QIODevice::Append);
+    return copied;
 }
 
 QString LogManager::operatingSystemName()

@@ -75,6 +75,10 @@ public:
     void writeBlankLine();
 
     QString logFilePath() const { return file_->fileName(); }
+    // Why a line could not be written into the current log file (the first
+    // failure); empty while every line has been written. A new log file
+    // starts afresh.
+    const QString& fileWriteError() const { return fileWriteError_; }
     // Copies the log file (closing it first); an existing target is kept.
     bool copyLogFile(const QString& destination);
 
@@ -91,5 +95,6 @@ private:
     QString baseName_;
     std::unique_ptr<QDir> folder_;
     std::unique_ptr<QFile> file_;
+    QString fileWriteError_;
     QMap<int, QString> levelNames_;
 };

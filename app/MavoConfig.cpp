@@ -10,6 +10,7 @@
 #include "ParamKeys.h"
 #include "SharedConstants.h"
 #include "StatusFiles.h"
+#include "SystemText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 #include <map>
@@ -38,6 +40,9 @@ const QString HostDataFolder = QStringLiteral("Quorvandel");
 const QString ProcessMethod = QStringLiteral("MavoConfig::processCommandLine");
 const QString DefaultsMethod = QStringLiteral("MavoConfig::commandDefaults");
 const QString AppDataMethod = QStringLiteral("MavoConfig::AppDataPath");
+const QString PathErrorKey = QStringLiteral("Path Error");
+// The host writes its configuration file a few levels deep.
+constexpr int HostConfigDepthLimit = 256;
 // Characters a log file base name may keep; every other one becomes '_'.
 const QString BaseNameForbidden = QStringLiteral(
     "[^A-Z,a-z,0-9,\\^,\\&,\\',\\@,\\{,\\},\\[,\\],\\,,\\$,\\=,\\!,\\-,\\#,\\(,\\),\\%,\\.,\\+,\\~,\\_]");
@@ -67,6 +72,22 @@ OptionChain readOptionChain(const QString& argument)
         start = equals + 1;
     }
     return chain;
+}
+
+// True as soon as an element lies deeper than limit; false for a file that
+// is not well formed before that (the document reader reports it).
+bool nestedDeeperThan(QIODevice& device, int limit)
+{
+    QXmlStreamReader reader(&device);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > limit)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
 }
 
 } // namespace
@@ -218,6 +239,19 @@ QString MavoConfig::usageText(const QString& programName) const
     return text;
 }
 
+// Qt's file classes, and so the log and the export's folder, would each spell
+// such a value as another name.
+QString MavoConfig::inexactPathKey() const
+{
+    for (const QString& key : optionKeys_) {
+        const ParamItem* item = paramItem(key);
+        if (item && (item->type == ParamType::Folder || item->type == ParamType::File)
+            && !isExactText(paramValue(key)))
+            return key;
+    }
+    return QString();
+}
+
 void MavoConfig::decodePasswordOptions()
 {
     for (const QString& key : optionKeys_) {
@@ -250,7 +284,7 @@ int MavoConfig::processCommandLine(int argc, char** argv)
     LogManager::instance(appShortName_);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromUtf8(argv[i]));
+        arguments.append(fromSystemText(argv[i]));
     if (argc > 0)
         paramValues_[Key::Apppath] = QString::fromLocal8Bit(argv[0]);
 
@@ -300,11 +334,23 @@ int MavoConfig::processCommandLine(int argc, char** argv)
         return finish(required, QString(), QString());
     }
 
+    QString message;
     QString outputFolder = paramValue(Key::Path);
     setLogStyle(logManager_, paramValue(Key::Log));
+
+    const QString inexact = inexactPathKey();
+    if (!inexact.isEmpty()) {
+        message = QStringLiteral("The value of --") + inexact
+                  + QStringLiteral(" is not valid UTF-8; it cannot be used as a path.");
+        emit writeLog(LogError, message, ProcessMethod);
+        emit writeError(PathErrorKey, message);
+        startEndProgress();
+        // The configuration file "defaults" reads is no folder for the
+        // status files.
+        return finish(1, command == Key::Defaults.name() ? QString() : outputFolder, message);
+    }
     const int mode = runMode();
 
-    QString message;
     if (command == Key::Params.name()) {
         const int code = validating ? validateParams(variant, message) : commandParams(message);
         if (code == 1)
@@ -381,7 +427,16 @@ int MavoConfig::commandRun(int mode)
     const QString logFileName = QFileInfo(logManager_->logFilePath()).fileName();
     const QString destination = paramValue(Key::Path) + QLatin1Char('/');
 
-    const bool ok = task_->Execute(paramValues_, mode);
+    bool ok = task_->Execute(paramValues_, mode);
+    // Whatever the run got as far as, a log that lost lines makes it a
+    // failure the host is told of (the run itself refuses to put its results
+    // in place once it knows).
+    if (!logManager_->fileWriteError().isEmpty()) {
+        ok = false;
+        emit writeError(QStringLiteral("Log File Error"),
+                        QStringLiteral("Could not write to: ") + logManager_->logFilePath()
+                            + QStringLiteral(": ") + logManager_->fileWriteError());
+    }
 
     // Never replaces a copy of an earlier run of the same day.
     if (!logFileName.isEmpty())
@@ -499,6 +554,20 @@ int MavoConfig::commandDefaults()
         emit writeProgress(MessageTag::EndProgress);
         return 1;
     }
+
+    // The document reader's time grows with the square of the nesting depth:
+    // a file nested far deeper than the host ever writes would keep it busy
+    // for minutes. The stream reader tells the depth in one linear pass.
+    if (nestedDeeperThan(file, HostConfigDepthLimit)) {
+        emit writeLog(LogError,
+                      QStringLiteral("The file nests elements deeper than %1 levels; it is not a "
+                                     "KQConfig.xml file.")
+                          .arg(HostConfigDepthLimit),
+                      DefaultsMethod);
+        startEndProgress();
+        return 1;
+    }
+    file.seek(0);
 
     // A broken host file is reported at error level, so the reason reaches
     // the host's console log and not only a log file that "defaults" never

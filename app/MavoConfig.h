@@ -53,4 +53,7 @@ private:
     void prepareRun(const QString& outputFolder);
     QString findHostConfigFile();
     void decodePasswordOptions();
+    // The first folder or file option whose value holds bytes that are not
+    // valid UTF-8; empty when there is none.
+    QString inexactPathKey() const;
 };

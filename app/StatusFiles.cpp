@@ -1,21 +1,44 @@
 #include "StatusFiles.h"
 
-#include <QDir>
-#include <QFile>
+#include "SystemText.h"
+
+#include <QByteArray>
 #include <QStandardPaths>
-#include <QTextStream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
 const QString FallbackSubfolder = QStringLiteral("/Velmora Software/Logs");
-const QString StatusLineEnd = QStringLiteral("\r\n");
-const QString SucceededWord = QStringLiteral("Succeeded");
+const QByteArray StatusLineEnd = QByteArrayLiteral("\r\n");
+const QByteArray SucceededWord = QByteArrayLiteral("succeeded");
+constexpr mode_t NewFolderMode = 0777;
+constexpr mode_t NewFileMode = 0666;
+constexpr int ReadChunk = 4096;
 
-QString preparedFolder(const QString& folder)
+// Creates the folder and its missing parents, as QDir::mkpath does, but on
+// the folder's own bytes.
+void makePath(const QByteArray& folder)
 {
-    const QString path = folder.isEmpty() ? fallbackLogFolder() : folder;
-    QDir().mkpath(path);
-    return path;
+    for (qsizetype end = folder.indexOf('/', 1); end >= 0; end = folder.indexOf('/', end + 1))
+        mkdir(folder.left(end).constData(), NewFolderMode);
+    mkdir(folder.constData(), NewFolderMode);
+}
+
+QByteArray folderPath(const QString& folder)
+{
+    return toSystemText(folder.isEmpty() ? fallbackLogFolder() : folder);
+}
+
+QByteArray statusPath(const QString& folder, const QString& name)
+{
+    const QByteArray path = folderPath(folder);
+    makePath(path);
+    return path + '/' + toSystemText(name);
 }
 
 } // namespace
@@ -27,24 +50,48 @@ QString fallbackLogFolder()
 
 bool removeStatusFile(const QString& folder, const QString& name)
 {
-    return QFile::remove(preparedFolder(folder) + QLatin1Char('/') + name);
+    return unlink(statusPath(folder, name).constData()) == 0;
 }
 
 bool writeStatusFile(const QString& folder, const QString& name, const QString& text)
 {
-    QFile file(preparedFolder(folder) + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const int fd =
+        open(statusPath(folder, name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NewFileMode);
+    if (fd < 0)
         return false;
-    QTextStream stream(&file);
-    stream << text << StatusLineEnd;
-    stream.flush();
-    return stream.status() == QTextStream::Ok;
+    const QByteArray bytes = text.toUtf8() + StatusLineEnd;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    return close(fd) == 0 && written == bytes.size();
 }
 
 bool statusFileSucceeded(const QString& folder, const QString& name)
 {
-    QFile file(preparedFolder(folder) + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = open(statusPath(folder, name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return QString::fromUtf8(file.readAll()).contains(SucceededWord, Qt::CaseInsensitive);
+    QByteArray content;
+    char chunk[ReadChunk];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        content.append(chunk, n);
+    }
+    close(fd);
+    return content.toLower().contains(SucceededWord);
+}
+
+bool statusFileExists(const QString& folder, const QString& name)
+{
+    struct stat st;
+    return lstat((folderPath(folder) + '/' + toSystemText(name)).constData(), &st) == 0;
 }

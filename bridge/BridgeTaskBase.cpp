@@ -79,7 +79,7 @@ bool BridgeTaskBase::SetQMXFolder(const QString& path)
         return false;
     }
     XFileSpec folder;
-    folder.SetPath(XString(absolute));
+    folder.SetPath(XFileSpec::PathText(absolute));
     folder.MakeFolder();
     m_importFolder = folder;
     return true;
@@ -99,6 +99,16 @@ void BridgeTaskBase::LogAndThrow(int level, const XString& message, const XStrin
 {
     Log(level, message, method);
     throw XException(message);
+}
+
+void BridgeTaskBase::CheckLogWritten()
+{
+    const LogManager* log = LogManager::existingInstance();
+    if (log && !log->fileWriteError().isEmpty())
+        LogAndThrow(LogCritical,
+                    XString("The log file ") + XFileSpec::PathText(log->logFilePath()) +
+                        " could not be written: " + XString(log->fileWriteError()),
+                    XString());
 }
 
 void BridgeTaskBase::PutJobText(const XString& text)
@@ -166,7 +176,7 @@ bool BridgeTaskBase::Execute(ParamMap params, int runMode)
 
     if (!SetQMXFolder(params.value(Key::Path)))
         return false;
-    Log(LogInformational, XString("QMX Folder is: ") + m_importFolder.Path(), kNoMethod);
+    Log(LogInformational, XString("QMX Folder is: ") + m_importFolder.DisplayPath(), kNoMethod);
 
     m_updateDate = ReadSchoolConfigUpdateDate(m_importFolder);
     m_updateDateTime = ReadSchoolConfigUpdateDateTime(m_importFolder);

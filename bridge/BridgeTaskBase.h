@@ -45,6 +45,10 @@ public:
     [[noreturn]] void LogAndThrow(int level, const XString& message, const XString& method);
     // A progress step with a text, for the host and the log.
     void PutJobText(const XString& text);
+    // Fails the run when a line could not be written into the log file: a
+    // run whose log is lost on a full disk must not hand the host its import
+    // as a success. Called before the run's results are put in place.
+    void CheckLogWritten();
 
     // The number of progress steps the host is told to expect. The update date
     // is read again from the run-state file in folder, not taken from the member.

@@ -197,9 +197,9 @@ void MavoExpCustomFieldList::WriteConfigFile(const XFileSpec& path) const
     if (exampleVariant && !example)
         return;
 
-    XFile file;
-    file.Open(path, XFile::kWrite, false);
-    try {
+    // Once it exists the file is never written again, so one cut short would
+    // stay so for good: it only takes its name once it is whole.
+    XWriteReplacing(path, [&](XFile& file) {
         XString head;
         for (int i = 0; i < kRuleLength; ++i)
             head += "/";
@@ -213,15 +213,5 @@ void MavoExpCustomFieldList::WriteConfigFile(const XFileSpec& path) const
             WriteExampleInstructions(file, *example);
         else
             WriteListInstructions(file);
-        file.Close();
-    } catch (...) {
-        // Once it exists the file is never written again, so a half-written one
-        // would stay cut short for good; without it the next run writes it whole.
-        file.Close();
-        try {
-            path.Delete();
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }

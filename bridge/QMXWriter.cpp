@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "AttendanceStatements.h"
 #include "DeleteAllObjects.h"
 #include "ImportSafeText.h"
 #include "LogManager.h"
 #include "MavoExpHeader.h"
-#include "XClock.h"
 #include "XTextFile.h"
 
 namespace {
@@ -16,7 +16,6 @@ constexpr char kDefaultTimeFormat[] = "HH:NN:SS AA";
 constexpr char kDefaultDateTimeFormat[] = "mm/dd/yyyy HH:NN:SS AA";
 // The daily attendance table is keyed by time frame unless its columns say otherwise.
 constexpr char kDefaultDailyHeaderName[] = "AttTimeFrameRef";
-constexpr char kDestructorStampPattern[] = "dd/mm/yyyy|hh:nn:ss";
 
 constexpr char kFieldSeparator = '\t';
 constexpr char kLineEnd[] = "\r\n";
@@ -24,31 +23,6 @@ constexpr char kBlankFieldName[] = "**Blank FieldName**";
 // Type and creator codes of the data files; they travel with the path record only.
 constexpr XTypeCode kDataFileType = XMakeTypeCode("TEXT");
 constexpr XTypeCode kDataFileCreator = XMakeTypeCode("ttxt");
-
-// The import format has no quoting: a TAB inside a value would shift the
-// columns of its row and a CR or LF would end the record early. Whatever a
-// column getter returns, each of them becomes a blank.
-inline bool IsLineBreakOrTab(char c)
-{
-    return c == '\t' || c == '\r' || c == '\n';
-}
-
-// The row is built in a buffer that keeps its capacity from row to row and is
-// written with one call: this runs for every field of every exported row.
-void AppendField(std::string& line, const XString& text, bool& lineStart, bool clean)
-{
-    if (!lineStart)
-        line += kFieldSeparator;
-    lineStart = false;
-    const std::size_t start = line.size();
-    line.append(text.Buffer(), static_cast<std::size_t>(text.Length()));
-    if (!clean)
-        return;
-    for (std::size_t i = start; i < line.size(); ++i) {
-        if (IsLineBreakOrTab(line[i]))
-            line[i] = ' ';
-    }
-}
 
 }  // namespace
 
@@ -68,16 +42,14 @@ QMXWriter::QMXWriter()
 
 QMXWriter::~QMXWriter()
 {
-    XDateTime now = XClock::Now();
-    Log(LogInformational, now.Format(kDestructorStampPattern) + " QMX Writer Desctructor start", XString());
+    Log(LogInformational, TimeStampPrefix() + "QMX Writer Desctructor start", XString());
     DeleteAllObjects<XString>(&m_dailyHeaderNames);
     DeleteAllObjects<XString>(&m_periodHeaderNames);
     DeleteAllObjects<MavoExpHeader>(&m_headers);
     m_currentHeader = nullptr;
     DeleteAllObjects<QMXColumn>(&m_columns);
     m_currentColumn = nullptr;
-    now = XClock::Now();
-    Log(LogInformational, now.Format(kDestructorStampPattern) + " QMX Writer Destructor end", XString());
+    Log(LogInformational, TimeStampPrefix() + "QMX Writer Destructor end", XString());
 }
 
 void QMXWriter::ProcessFieldCommand(DataAccessField*)
@@ -138,9 +110,7 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
             Log(LogDebug, "Wrote Current Header", none);
         } else {
             Log(LogDebug, "Writing QMX File", none);
-            XFileSpec spec(m_importFolder.Path(), kDataFileType, kDataFileCreator);
-            spec.SetName(fileName);
-            dataFile.Open(spec, XFile::kWrite, false);
+            OpenDataFile(dataFile, fileName);
             out = &dataFile;
             Log(LogDebug, "Opened QMX FIle", none);
         }
@@ -179,7 +149,7 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
                     XString value = (this->*column->valueGetter)();
                     if (trace)
                         Log(LogDebug, "Got valueStr", none);
-                    AppendField(line, value, lineStart, true);
+                    AppendImportField(line, value, lineStart, true);
                     if (trace)
                         Log(LogProprietary, XString("Wrote = ") + fieldName, none);
                     continue;
@@ -191,7 +161,7 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
                 switch (column->commandKind) {
                 case QMXColumn::kWriteDefault:
                     // Cleaned once when the column was added.
-                    AppendField(line, column->defaultText, lineStart, false);
+                    AppendImportField(line, column->defaultText, lineStart, false);
                     break;
                 case QMXColumn::kEndLine:
                     line += kLineEnd;
@@ -230,7 +200,7 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
         // In update mode this closes the update file itself: the steps after a
         // failed table cannot add to a file whose last section is broken.
         if (out)
-            out->Close();
+            out->Release();
         Log(LogDebug, XString("Error writing line= ") + XString(count), none);
         XString cause;
         bool known = true;
@@ -256,6 +226,23 @@ int QMXWriter::WriteTable(RowFilter filter, XString firstLine)
 
     Log(LogDebug, XString("Wrote ") + fileName, none);
     return count;
+}
+
+void QMXWriter::OpenDataFile(XTextFile& file, const XString& fileName)
+{
+    XFileSpec spec(m_importFolder.Path(), kDataFileType, kDataFileCreator);
+    spec.SetName(fileName);
+    file.Open(spec, XFile::kWrite, false);
+}
+
+void QMXWriter::WriteDataLine(XFile& file, std::initializer_list<XString> fields)
+{
+    std::string line;
+    bool lineStart = true;
+    for (const XString& field : fields)
+        AppendImportField(line, field, lineStart, true);
+    line += kLineEnd;
+    file.WriteBytes(line.data(), static_cast<int>(line.size()));
 }
 
 void QMXWriter::EndTable()

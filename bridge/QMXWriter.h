@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+#include <memory>
 #include <type_traits>
 
 #include "BridgeTaskBase.h"
@@ -13,11 +15,14 @@
 #include "XVector.h"
 #include "XVersion.h"
 
+class AttendanceStatements;
 class DataAccessField;
 class MavoExpHeader;
 class XFile;
 class XTextFile;
 
+struct AttendanceRow;
+struct AttendanceTable;
 struct SchoolConfigKey;
 
 // The level of the task object that turns query results into the host's import
@@ -68,8 +73,11 @@ public:
     virtual void StartImport();
     // The master file, then the custom-field configuration files.
     virtual void FinishImport();
-    // Opens an update file on a text file object that the caller owns.
+    // Opens an update file on a text file object that the caller owns. The
+    // file is written under a temporary name (the name followed by ".tmp").
     virtual void BeginUpdateFile(XTextFile* file);
+    // Ends and closes the update file, still under its temporary name: the
+    // save of the run-state file puts it in place (PublishUpdateFile).
     virtual void EndUpdateFile();
 
     // The row source, implemented by the data-access layer.
@@ -107,6 +115,13 @@ public:
     void WriteCurrentHeaderEnd(XFile& file);
     void ClearHeaders();
     void AddCustomFieldList(MavoExpCustomFieldList* list);
+
+    // A data file that a step writes with its own row loop, in the form
+    // WriteTable writes one: opened (created or emptied) in the import folder,
+    // one line per row, each field cleaned as WriteTable cleans a field.
+    void OpenDataFile(XTextFile& file, const XString& fileName);
+    void WriteDataLine(XFile& file, std::initializer_list<XString> fields);
+
     void SetDateFormat(const char* format);
     void SetTimeFormat(const char* format);
     void WriteCachedAttendance();
@@ -128,14 +143,46 @@ public:
     bool ConfigurationChanged();
     void DeleteUpdateFiles(XFileSpec folder);
 
-    // ---- attendance staging database (the parts the clean-up needs)
+    // The end of a failed run's update file: closes and deletes the file not
+    // yet in place and rolls back the marks of its rows, so that the next run
+    // sends them again. Never throws.
+    void DiscardUpdateFile();
+    // Renames the completed update file into place and commits the marks of
+    // the attendance rows it carries: a row counts as sent only once the file
+    // that sends it is complete under its own name. Nothing when no update
+    // file waits.
+    void PublishUpdateFile();
+
+    // ---- attendance staging database
 
     // Opens folder/Attendance/Attendance.db unless a connection is open.
     bool SetAttendanceDatabase(const char* folder);
+    // Creates DAILY_ATT or PERIOD_ATT; false when that fails (it does when the
+    // table exists).
+    bool CreateAttendanceTable(const char* table);
+    // Empties newcode of the rows dated from on (every row when from is
+    // unset); a failure ends the staging.
+    void BlankNewCodeInSQLiteDB(const char* table, const XDate& from);
+    // Prepares the staging of DAILY_ATT or PERIOD_ATT and begins its import
+    // table: opens the database, moves the update date back by the overlap,
+    // blanks the new codes from there on.
+    void StartAttTable(const char* table, bool applyOverlap, bool extendWindowEnd);
+    // Stages the rows of the current query that the filter accepts, window by
+    // window from the update date to today (within the school's dates).
+    void WriteAttendanceTable(const XDate& schoolStart, const XDate& schoolEnd, RowFilter filter,
+                              bool extendLastWindow);
+    // Updates the staged row, or inserts it when it has a code; the number of
+    // rows changed, -1 on failure (logged).
+    int UpsertAttendanceRow(const char* table, const AttendanceRow& row);
+    int InsertAttendanceRow(const char* table, const AttendanceRow& row);
+    bool TableExists(sqlite::Database& database, const char* name);
     // Drops DAILY_ATT or PERIOD_ATT when CheckSQLiteUpdateDate agrees.
     void DropAttendanceTable(const char* table);
     // Closes the connection and deletes the import folder's staging database.
     void DeleteAttendanceDatabase();
+    // Opens the transaction that marks the rows the read-back writes into the
+    // update file; PublishUpdateFile commits it. Nothing without a connection.
+    void BeginAttendanceMarks();
 
 protected:
     // The name of a column's source field for the trace lines of the first row;
@@ -144,6 +191,18 @@ protected:
 
     // The value this run has for a compared or saved key of the run-state file.
     XString CurrentSchoolConfigValue(const SchoolConfigKey& key);
+
+    // "dd/mm/yyyy|hh:nn:ss " of now, which also becomes the time stamp member.
+    XString TimeStampPrefix();
+
+    // The prepared statements of the table's per-row staging.
+    AttendanceStatements& StatementsFor(const AttendanceTable& table);
+    // name joins the header names (a sorted set) unless it is there.
+    void AddHeaderName(XVector& names, const XString& name);
+    // The open update file's name followed by ".tmp".
+    XFileSpec TemporaryUpdateFile() const;
+    void DeleteTemporaryUpdateFiles();
+    void RollBackAttendanceMarks() noexcept;
 
     bool m_updateMode = false;
     XDateTime m_startTime;
@@ -193,6 +252,12 @@ protected:
     MavoExpHeader* m_currentHeader = nullptr;
 
     sqlite::Database m_attendanceDb;
+    // Statements of the staging, prepared on the first row of a table.
+    std::unique_ptr<AttendanceStatements> m_attendanceStatements;
+    // A transaction marks the rows of the open update file as sent.
+    bool m_attendanceMarksOpen = false;
+    // The open update file's name; it is written under a temporary one.
+    XFileSpec m_updateFileTarget;
 
     XFileSpec m_masterFile;
     XFileSpec m_masterFolder;

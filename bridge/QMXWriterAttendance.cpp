@@ -1,11 +1,29 @@
-// The attendance staging database: opening it, the freshness test of a shared
-// database, and the drops and deletion of the clean-up before a full export.
+// The attendance staging database. Each run reads the source's attendance over
+// windows of days from the previous run's update date (less an overlap) up to
+// today and stages one row per student, date, time frame or period and
+// header; the read-back then sends only the rows whose code differs from the
+// one last sent. A row the source no longer has keeps an empty new code, so it
+// is sent once with that empty code and the host clears it.
+//
+// Also here: the freshness test of a shared database, the drops and deletion
+// of the clean-up before a full export, and the publishing of the update file
+// together with the marks of the rows it sends.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "AttendanceStatements.h"
+#include "AttendanceWindow.h"
+#include "AttendanceTable.h"
 #include "LogManager.h"
+#include "MavoExpHeader.h"
+#include "QMXColumn.h"
 #include "QMXWriter.h"
+#include "SchoolConfigFile.h"
 #include "SqliteQuery.h"
 #include "XClock.h"
+#include "XTextFile.h"
 
 namespace {
 
@@ -17,10 +35,23 @@ constexpr char kAttendanceDatabase[] = "Attendance.db";
 constexpr const char* kAttendanceCompanions[] = {"Attendance.db-journal", "Attendance.db-wal",
                                                  "Attendance.db-shm"};
 constexpr int kOpenReadWriteCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-constexpr char kDailyTable[] = "DAILY_ATT";
-constexpr char kPeriodTable[] = "PERIOD_ATT";
 constexpr int kFreshnessHours = 12;
 constexpr char kUpdateConfigQuery[] = "SELECT UPDATED FROM UPDATECONFIG WHERE ELEMENT=?";
+constexpr char kTableQuery[] = "SELECT * FROM sqlite_master WHERE type='table' AND name=?";
+constexpr char kTimeStampPattern[] = "dd/mm/yyyy|hh:nn:ss";
+constexpr char kDefaultOverlap[] = "14";
+constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
+
+// The update file is written under its name followed by this until it is
+// complete: a name that "*.QMV" does not match.
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr char kTemporaryUpdateFileMask[] = "*.qmv.tmp";
+
+// Header names of the range columns.
+constexpr char kPeriodRangeHeader[] = "AttPerRef";
+constexpr char kTimeSlotRangeHeader[] = "AttTimeSlot";
+
+constexpr char kApostrophe[] = "'";
 
 XFileSpec AsFolder(const char* path)
 {
@@ -30,7 +61,129 @@ XFileSpec AsFolder(const char* path)
     return folder;
 }
 
+// What a column of the attendance query stands for, by its import column name.
+enum class Role {
+    StdKey,
+    Date,
+    PeriodKey,
+    DailyKey,
+    Code,
+    Reason,
+    PeriodRangeStart,
+    PeriodRangeEnd,
+    SlotRangeStart,
+    SlotRangeEnd,
+    Excused,
+    Absent,
+    Tardy,
+    Truant,
+    ExcusedAbsent,
+    UnexcusedAbsent,
+    ExcusedTardy,
+    UnexcusedTardy,
+    Discipline,
+    Unsupported,
+};
+
+Role RoleOf(const XString& name)
+{
+    XString upper(name);
+    upper.MakeUpper();
+    static const struct {
+        const char* name;
+        Role role;
+    } roles[] = {
+        {"ATTSTDREF", Role::StdKey},
+        {"ATTDATE", Role::Date},
+        {"ATTPERREF", Role::PeriodKey},
+        {"ATTSECREF", Role::PeriodKey},
+        {"ATTTIMESLOT", Role::PeriodKey},
+        {"ATTTIMEFRAMEREF", Role::DailyKey},
+        {"ATTATTCODEREF", Role::Code},
+        {"ATTATTREASONREF", Role::Reason},
+        {"ATTSTARTPERREF", Role::PeriodRangeStart},
+        {"ATTENDPERREF", Role::PeriodRangeEnd},
+        {"ATTSTARTTIMESLOT", Role::SlotRangeStart},
+        {"ATTENDTIMESLOT", Role::SlotRangeEnd},
+        {"ATTEXCUSED", Role::Excused},
+        {"ATTABS", Role::Absent},
+        {"ATTTARDY", Role::Tardy},
+        {"ATTTRUANT", Role::Truant},
+        {"ATTEXCABS", Role::ExcusedAbsent},
+        {"ATTUNEXCABS", Role::UnexcusedAbsent},
+        {"ATTEXCTARDY", Role::ExcusedTardy},
+        {"ATTUNEXCTARDY", Role::UnexcusedTardy},
+        {"ATTDISCIPLINE", Role::Discipline},
+    };
+    for (const auto& entry : roles) {
+        if (upper == entry.name)
+            return entry.role;
+    }
+    return Role::Unsupported;
+}
+
+// A column of the query that yields a text, with the import column it fills.
+struct MappedColumn {
+    QMXColumn* column;
+    XString name;
+    Role role;
+};
+
+// "N" when the flag text is "0", "Y" otherwise; inverted for the unexcused forms.
+const char* ExcusedFlag(const XString& text, bool unexcused)
+{
+    const bool zero = text == "0";
+    return (zero != unexcused) ? "N" : "Y";
+}
+
+// A range bound: digits only, an empty text counting as 0.
+bool RangeBound(const XString& text, int& value)
+{
+    if (text.Length() == 0) {
+        value = 0;
+        return true;
+    }
+    if (!text.IsAllDigits())
+        return false;
+    value = text.ToInt();
+    return true;
+}
+
+// The data rule of the staging: no value keeps an apostrophe (the header,
+// which the program names itself, is taken as it is).
+AttendanceRow Cleaned(const AttendanceRow& row)
+{
+    AttendanceRow cleaned(row);
+    for (XString* value : {&cleaned.stdkey, &cleaned.keyValue, &cleaned.code, &cleaned.reason, &cleaned.excused,
+                           &cleaned.absent, &cleaned.tardy, &cleaned.truant, &cleaned.discipline})
+        value->RemoveChars(kApostrophe);
+    return cleaned;
+}
+
+// Binds the values and the key of an update statement.
+void BindUpdate(sqlite::Query& query, const AttendanceRow& row, const XString& date)
+{
+    query.Reset();
+    int index = 1;
+    for (const XString* value : {&row.code, &row.excused, &row.absent, &row.tardy, &row.truant, &row.discipline,
+                                 &row.stdkey, &date, &row.keyValue, &row.header})
+        query.BindText(index++, *value);
+}
+
+XString RowDate(const AttendanceRow& row)
+{
+    return row.attdate.Format(AttendanceTable::kDatePattern);
+}
+
 }  // namespace
+
+XString QMXWriter::TimeStampPrefix()
+{
+    m_timeStamp = XClock::Now();
+    return m_timeStamp.Format(kTimeStampPattern) + " ";
+}
+
+// ---- the database and its tables
 
 bool QMXWriter::SetAttendanceDatabase(const char* folder)
 {
@@ -52,6 +205,10 @@ bool QMXWriter::SetAttendanceDatabase(const char* folder)
         if (m_attendanceDb.IsOpen())
             return true;
         m_attendanceDb.Open(database.Path(), "", kOpenReadWriteCreate);
+        // Every staged and every sent row is looked up by its key: with the
+        // default cache of 2 MB a year of attendance is read from the file
+        // again and again.
+        m_attendanceDb.Execute(kCacheSize);
         return true;
     } catch (const XException& e) {
         Log(LogDebug, XString("Set Database: ") + e.what(), method);
@@ -59,6 +216,350 @@ bool QMXWriter::SetAttendanceDatabase(const char* folder)
         return false;
     }
 }
+
+bool QMXWriter::CreateAttendanceTable(const char* table)
+{
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    if (!known)
+        return true;
+    try {
+        m_attendanceDb.Execute(known->CreateSql().Buffer());
+        return true;
+    } catch (const XException& e) {
+        Log(LogDebug, XString("Attendance: Create Table Failed: ") + table + ": " + e.what(), XString());
+        return false;
+    }
+}
+
+bool QMXWriter::TableExists(sqlite::Database& database, const char* name)
+{
+    try {
+        sqlite::Query query(database, kTableQuery);
+        query.BindText(1, name);
+        return query.Step();
+    } catch (const XException& e) {
+        Log(LogDebug, XString("SQLite: Create Table Failed: ") + name + ": " + e.what(), XString());
+        return false;
+    }
+}
+
+void QMXWriter::BlankNewCodeInSQLiteDB(const char* table, const XDate& from)
+{
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    if (!known)
+        return;
+    try {
+        XString sql;
+        sql.Format(128, "UPDATE %s SET %s='' WHERE %s >= ?", known->name, AttendanceTable::kNewCode,
+                   AttendanceTable::kAttDate);
+        sqlite::Query blank(m_attendanceDb, sql);
+        blank.BindText(1, from.Format(AttendanceTable::kDatePattern));
+        blank.Step();
+    } catch (const XException& e) {
+        // Staging on top of codes that were not blanked would never send the
+        // rows the source has dropped since: the host would keep them.
+        LogAndThrow(LogError, XString("Attendance::BlankNewCodeInSQLiteDB: ") + e.what(), XString());
+    }
+}
+
+AttendanceStatements& QMXWriter::StatementsFor(const AttendanceTable& table)
+{
+    if (!m_attendanceStatements || &m_attendanceStatements->table != &table) {
+        m_attendanceStatements.reset();
+        m_attendanceStatements = std::make_unique<AttendanceStatements>(m_attendanceDb, table);
+    }
+    return *m_attendanceStatements;
+}
+
+// ---- staging
+
+void QMXWriter::StartAttTable(const char* table, bool applyOverlap, bool extendWindowEnd)
+{
+    const XString none;
+    m_currentAttendanceTable = table;
+    m_extendWindowEnd = extendWindowEnd;
+    Log(LogInformational, XString("Start Attendance Table at: ") + TimeStampPrefix(), none);
+
+    SetAttendanceDatabase(m_importFolder.Path());
+    CreateAttendanceTable(table);
+
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    const XString title = known ? known->title : "";
+    const XString file = known ? known->fileName : "";
+
+    m_updateDate = ReadSchoolConfigUpdateDate(m_importFolder);
+    Log(LogDebug, XString("StartAttTable: After: Update Date is: ") + m_updateDate.Format(m_dateFormat), none);
+    if (applyOverlap) {
+        m_overlap = ReadSchoolConfigOverlap(m_importFolder);
+        if (m_overlap.Length() == 0)
+            m_overlap = kDefaultOverlap;
+        if (m_updateDate.day != XDate::kUnset && m_updateDate.day != 0)
+            m_updateDate = m_updateDate - m_overlap.ToInt();
+        BlankNewCodeInSQLiteDB(table, m_updateDate);
+    }
+    Log(LogDebug, XString("StartAttTable: Before StartTable: Update Date is: ") + m_updateDate.Format(m_dateFormat),
+        none);
+    BeginTable(title, file, false);
+}
+
+void QMXWriter::AddHeaderName(XVector& names, const XString& name)
+{
+    if (!names.Search(&name, nullptr))
+        names.Add(new XString(name));
+}
+
+void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& schoolEnd, RowFilter filter,
+                                     bool extendLastWindow)
+{
+    const XString none;
+    const XString method("WriteAttendanceTable");
+    XDate cursor = m_updateDate;
+    XDate first;
+    XDate last;
+    m_attendanceConditionCount = 0;
+
+    // The columns that yield a text, with the import column each fills: the
+    // header names follow the columns with a getter, in order.
+    std::vector<MappedColumn> mapped;
+    bool hasRange = false;
+    for (int i = 0, named = 0; i < m_columns.Count(); ++i) {
+        auto* column = static_cast<QMXColumn*>(m_columns.At(i));
+        if (!column->valueGetter)
+            continue;
+        XString name;
+        if (m_currentHeader && named < m_currentHeader->FieldCount())
+            name = m_currentHeader->Field(named)->Name();
+        ++named;
+        const Role role = RoleOf(name);
+        hasRange = hasRange || role == Role::PeriodRangeStart || role == Role::PeriodRangeEnd ||
+                   role == Role::SlotRangeStart || role == Role::SlotRangeEnd;
+        mapped.push_back({column, name, role});
+    }
+
+    // The first unsupported or untested header of the writer's life is logged.
+    auto warn = [&](const char* text, const XString& name, const char* rest) {
+        if (!m_warnHeaders)
+            return;
+        m_warnHeaders = false;
+        Log(LogWarning, XString(text) + name + rest, none);
+    };
+    auto warnUntested = [&](const XString& name) {
+        warn("SQLite Attendance: Untested header: ", name, ", please ensure this is tested");
+    };
+    // An excused or unexcused count: the count, and whether the row is excused.
+    auto countWithFlag = [&](AttendanceRow& row, XString& count, const MappedColumn& m, const XString& text,
+                             bool unexcused) {
+        count = text;
+        if (text.Length() == 0)
+            return;
+        row.excused = ExcusedFlag(text, unexcused);
+        warnUntested(m.name);
+    };
+
+    // Stages the current source row; the number of rows that failed.
+    auto stageRow = [&]() -> int {
+        AttendanceRow row;
+        XString keyHeader;
+        XString rangeStart;
+        XString rangeEnd;
+        for (const MappedColumn& m : mapped) {
+            m_currentColumn = m.column;
+            const XString text = (this->*m.column->valueGetter)();
+            switch (m.role) {
+            case Role::StdKey: row.stdkey = text; break;
+            case Role::Date:
+                row.attdate = XDate();
+                row.attdate.Parse(m_dateFormat, text);
+                break;
+            case Role::PeriodKey:
+            case Role::DailyKey:
+                row.keyValue = text;
+                keyHeader = m.name;
+                AddHeaderName(m.role == Role::DailyKey ? m_dailyHeaderNames : m_periodHeaderNames, m.name);
+                break;
+            case Role::Code: row.code = text; break;
+            case Role::Reason: row.reason = text; break;
+            case Role::PeriodRangeStart:
+            case Role::PeriodRangeEnd:
+                (m.role == Role::PeriodRangeStart ? rangeStart : rangeEnd) = text;
+                keyHeader = kPeriodRangeHeader;
+                AddHeaderName(m_periodHeaderNames, keyHeader);
+                break;
+            case Role::SlotRangeStart:
+            case Role::SlotRangeEnd:
+                (m.role == Role::SlotRangeStart ? rangeStart : rangeEnd) = text;
+                keyHeader = kTimeSlotRangeHeader;
+                AddHeaderName(m_dailyHeaderNames, keyHeader);
+                break;
+            case Role::Excused: row.excused = text; break;
+            case Role::Absent: row.absent = text; break;
+            case Role::Tardy: row.tardy = text; break;
+            case Role::Truant: row.truant = text; break;
+            case Role::ExcusedAbsent: countWithFlag(row, row.absent, m, text, false); break;
+            case Role::UnexcusedAbsent: countWithFlag(row, row.absent, m, text, true); break;
+            case Role::ExcusedTardy: countWithFlag(row, row.tardy, m, text, false); break;
+            case Role::UnexcusedTardy: countWithFlag(row, row.tardy, m, text, true); break;
+            case Role::Discipline:
+                row.discipline = text;
+                warnUntested(m.name);
+                break;
+            case Role::Unsupported: warn("SQLite Attendance: Unsupported header: ", m.name, ", skipping."); break;
+            }
+        }
+        m_currentColumn = nullptr;
+        row.header = keyHeader;
+
+        int failed = 0;
+        auto stage = [&] {
+            if (UpsertAttendanceRow(m_currentAttendanceTable, row) < 0)
+                ++failed;
+        };
+        if (!hasRange) {
+            stage();
+            return failed;
+        }
+        int from = 0;
+        int to = 0;
+        if (!RangeBound(rangeStart, from) || !RangeBound(rangeEnd, to)) {
+            Log(LogError,
+                XString("SQLite Attendance: Unsupported header: ") + keyHeader +
+                    ", cannot continue because Periods or Timeframes are not numeric.",
+                none);
+            throw XException((XString("SQLite Attendance: Unsupported header: ") + keyHeader + ", cannot continue.")
+                                 .Buffer());
+        }
+        for (long long n = from; n <= to; ++n) {
+            row.keyValue = XString(n);
+            stage();
+        }
+        return failed;
+    };
+
+    m_attendanceDb.Execute("begin transaction");
+    auto logDates = [&](const char* startLabel, const char* endLabel) {
+        Log(LogDebug, XString("Update Date is: ") + m_updateDate.Format(m_dateFormat), method);
+        Log(LogDebug, XString("startUpdateDate is: ") + first.Format(m_dateFormat), method);
+        Log(LogDebug, XString("endUpdateDate is: ") + last.Format(m_dateFormat), method);
+        Log(LogDebug, XString(startLabel) + schoolStart.Format(m_dateFormat), method);
+        Log(LogDebug, XString(endLabel) + schoolEnd.Format(m_dateFormat), method);
+    };
+    logDates("School Start Date is: ", "School End Date is: ");
+
+    int failedRows = 0;
+    try {
+        for (bool lastWindow = false; !lastWindow;) {
+            lastWindow = NextAttendanceWindow(cursor, first, last, schoolStart, schoolEnd, extendLastWindow);
+            logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
+            XString job = XString("Reading ") + m_currentTitle;
+            if (cursor.day != XDate::kUnset)
+                job += XString(" (") + first.Format(m_dateFormat) + " to " + last.Format(m_dateFormat) + ")";
+            PutJobText(job + "...");
+            if (m_extendWindowEnd)
+                last = last + 1;
+
+            FilterAttendance(first, last);
+            Log(LogProprietary, "Write Attendance Table: Done Filtering Attendance", none);
+            // A window that stages nothing would leave every row already sent
+            // in it blanked, and the read-back would clear them on the host.
+            if (!OpenTable(true))
+                LogAndThrow(LogCritical,
+                            XString("Write Attendance Table: the query of ") + m_currentTitle + " from " +
+                                first.Format(m_dateFormat) + " to " + last.Format(m_dateFormat) +
+                                " could not be opened.",
+                            none);
+            Log(LogProprietary, "Write Attendance Table: Table Opened", none);
+
+            for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
+                if (filter && !(this->*filter)())
+                    continue;
+                failedRows += stageRow();
+            }
+        }
+    } catch (...) {
+        m_currentColumn = nullptr;
+        Log(LogInformational, "Write Attendance Table: Failed with Error.  Cleaning up.", none);
+        // What was staged stays: it is only sent once a complete update file
+        // carries it.
+        try {
+            m_attendanceDb.Execute("commit transaction");
+        } catch (const XException& e) {
+            Log(LogError, XString("Write Attendance Table: ") + e.what(), none);
+        }
+        ClearAttendanceFilter();
+        throw;
+    }
+    m_attendanceDb.Execute("commit transaction");
+    ClearAttendanceFilter();
+
+    if (failedRows > 0)
+        LogAndThrow(LogCritical,
+                    XString("SQLite Attendance: ") + XString(failedRows) + " rows of " + m_currentAttendanceTable +
+                        " could not be staged.",
+                    none);
+}
+
+int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& source)
+{
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    if (!known)
+        return 0;
+    const AttendanceRow row = Cleaned(source);
+    const XString date = RowDate(row);
+    sqlite::Query* statement = nullptr;
+    try {
+        AttendanceStatements& statements = StatementsFor(*known);
+        statement = &statements.update;
+        BindUpdate(statements.update, row, date);
+        statements.update.Step();
+        int result = m_attendanceDb.Changes();
+        if (result == 0)
+            result = InsertAttendanceRow(table, row);
+        if (row.code.Length() == 0) {
+            // Known to the host as empty already: nothing to send.
+            statement = &statements.updateSent;
+            BindUpdate(statements.updateSent, row, date);
+            statements.updateSent.Step();
+            result = m_attendanceDb.Changes();
+        }
+        return result;
+    } catch (const XException& e) {
+        // Each failure is counted by the staging, which fails the run once
+        // the rows it could stage are committed.
+        const XString none;
+        Log(LogError, XString("Attendance: Update Row: ") + (statement ? statement->ExpandedSql().Text() : ""), none);
+        Log(LogError, XString("Attendance: Update Row: ") + e.what(), none);
+        return -1;
+    }
+}
+
+int QMXWriter::InsertAttendanceRow(const char* table, const AttendanceRow& source)
+{
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    const AttendanceRow row = Cleaned(source);
+    // A row the host has never had needs no empty code.
+    if (!known || row.code.Length() == 0)
+        return 0;
+    sqlite::Query* statement = nullptr;
+    try {
+        AttendanceStatements& statements = StatementsFor(*known);
+        statement = &statements.insert;
+        statement->Reset();
+        const XString date = RowDate(row);
+        int index = 1;
+        for (const XString* value : {&row.stdkey, &date, &row.reason, &row.excused, &row.absent, &row.tardy,
+                                     &row.truant, &row.discipline, &row.keyValue, &row.header, &row.code})
+            statement->BindText(index++, *value);
+        statement->Step();
+        return m_attendanceDb.Changes();
+    } catch (const XException& e) {
+        const XString none;
+        Log(LogError, XString("Attendance: Insert Row: ") + (statement ? statement->ExpandedSql().Text() : ""), none);
+        Log(LogError, XString("Attendance: Insert Row: ") + e.what(), none);
+        return -1;
+    }
+}
+
+// ---- the shared database of another component
 
 bool QMXWriter::CheckSQLiteUpdateDate(const char* element)
 {
@@ -84,12 +585,13 @@ bool QMXWriter::CheckSQLiteUpdateDate(const char* element)
 
 void QMXWriter::DropAttendanceTable(const char* table)
 {
-    const bool known = std::strcmp(table, kDailyTable) == 0 || std::strcmp(table, kPeriodTable) == 0;
+    const AttendanceTable* known = AttendanceTables::Find(table);
     if (!known || !CheckSQLiteUpdateDate(table))
         return;
+    m_attendanceStatements.reset();
     try {
-        // The name is one of the two constants above, never outside text.
-        m_attendanceDb.Execute((XString("DROP TABLE ") + table).Buffer());
+        // The name is one of the two constants, never outside text.
+        m_attendanceDb.Execute((XString("DROP TABLE ") + known->name).Buffer());
     } catch (const XException& e) {
         Log(LogError, XString("Failed to Drop table: ") + table + ": " + e.what(), XString());
     }
@@ -97,6 +599,8 @@ void QMXWriter::DropAttendanceTable(const char* table)
 
 void QMXWriter::DeleteAttendanceDatabase()
 {
+    m_attendanceStatements.reset();
+    m_attendanceMarksOpen = false;
     m_attendanceDb.Close();
     if (m_importFolder.PathLength() == 0)
         return;
@@ -111,5 +615,94 @@ void QMXWriter::DeleteAttendanceDatabase()
         }
     } catch (const XException&) {
         Log(LogDebug, "Attendance: Database could not be deleted", XString());
+    }
+}
+
+// ---- the rows an update file sends
+
+void QMXWriter::BeginAttendanceMarks()
+{
+    if (m_attendanceMarksOpen || !m_attendanceDb.IsOpen())
+        return;
+    m_attendanceDb.Execute("begin transaction");
+    m_attendanceMarksOpen = true;
+}
+
+void QMXWriter::RollBackAttendanceMarks() noexcept
+{
+    if (!m_attendanceMarksOpen)
+        return;
+    m_attendanceMarksOpen = false;
+    try {
+        m_attendanceDb.Execute("rollback transaction");
+    } catch (const XException& e) {
+        Log(LogError, XString("Attendance: the marks could not be rolled back: ") + e.what(), XString());
+    }
+}
+
+XFileSpec QMXWriter::TemporaryUpdateFile() const
+{
+    XFileSpec temporary(m_updateFileTarget);
+    temporary.SetName(XString(m_updateFileTarget.Name()) + kTemporarySuffix);
+    return temporary;
+}
+
+void QMXWriter::DeleteTemporaryUpdateFiles()
+{
+    // What a run killed before its end leaves: its rows were never marked,
+    // so the run that finds it sends them again.
+    if (m_importFolder.PathLength() > 0)
+        m_importFolder.DeleteFiles(nullptr, kTemporaryUpdateFileMask);
+}
+
+void QMXWriter::PublishUpdateFile()
+{
+    if (m_updateFileTarget.PathLength() == 0 || m_updateFile)
+        return;
+    const XFileSpec temporary = TemporaryUpdateFile();
+    if (std::rename(temporary.SystemPath().c_str(), m_updateFileTarget.SystemPath().c_str()) != 0) {
+        const int error = errno;
+        DiscardUpdateFile();
+        XFileSpec::ThrowSystemError(error, std::string("Could not complete the update file: ") +
+                                               m_updateFileTarget.Path());
+    }
+    const XFileSpec published = m_updateFileTarget;
+    m_updateFileTarget = XFileSpec();
+    if (!m_attendanceMarksOpen)
+        return;
+    try {
+        m_attendanceDb.Execute("commit transaction");
+        m_attendanceMarksOpen = false;
+    } catch (const XException& e) {
+        // The rows stay unsent, so the file that sends them goes too: the next
+        // run sends them in a file of its own.
+        RollBackAttendanceMarks();
+        try {
+            published.Delete();
+        } catch (const XException& removal) {
+            Log(LogError, XString("Could not remove the update file of a failed run: ") + removal.what(), XString());
+        }
+        LogAndThrow(LogCritical,
+                    XString("Attendance: the rows of ") + published.Name() + " could not be marked as sent: " +
+                        e.what(),
+                    XString());
+    }
+}
+
+void QMXWriter::DiscardUpdateFile()
+{
+    if (m_updateFile) {
+        m_updateFile->Release();
+        m_updateFile = nullptr;
+    }
+    RollBackAttendanceMarks();
+    if (m_updateFileTarget.PathLength() == 0)
+        return;
+    const XFileSpec temporary = TemporaryUpdateFile();
+    m_updateFileTarget = XFileSpec();
+    try {
+        temporary.Delete();
+    } catch (const XException& e) {
+        Log(LogError, XString("Could not remove the update file of a failed run: ") + e.what(), XString());
     }
 }

@@ -85,6 +85,7 @@ void QMXWriter::StartImport()
 void QMXWriter::FinishImport()
 {
     Log(LogDebug, "Begin Finish Import", "QMXWriter::FinishImport");
+    CheckLogWritten();
     WriteMasterFile();
     WriteCustomFieldFiles();
 }
@@ -93,26 +94,26 @@ void QMXWriter::WriteMasterFile()
 {
     XFileSpec spec(m_importFolder.Path());
     spec.SetName(RunParam(QStringLiteral("appShortName_")) + kMasterFileExtension);
-    XFile file;
-    file.Open(spec, XFile::kWrite, false);
+    // The host starts its import from this file: one cut short by a full
+    // disk or a crash must never stand under its name.
+    XWriteReplacing(spec, [this](XFile& file) {
+        WriteBanner(file);
+        WritePragmas(file);
 
-    WriteBanner(file);
-    WritePragmas(file);
+        file.Write(Rule());
+        file.Write(kCustomFieldsHeading);
+        m_customFields.WriteFields(file);
+        file.Write(kLineEnd);
 
-    file.Write(Rule());
-    file.Write(kCustomFieldsHeading);
-    m_customFields.WriteFields(file);
-    file.Write(kLineEnd);
+        file.Write(Rule());
+        file.Write(kImportFilesHeading);
+        for (int i = 0; i < m_headers.Count(); ++i)
+            static_cast<MavoExpHeader*>(m_headers.At(i))->WriteBlock(file);
+        for (int i = 0; i < m_customFieldLists.Count(); ++i)
+            static_cast<MavoExpCustomFieldList*>(m_customFieldLists.At(i))->WriteInclude(file);
 
-    file.Write(Rule());
-    file.Write(kImportFilesHeading);
-    for (int i = 0; i < m_headers.Count(); ++i)
-        static_cast<MavoExpHeader*>(m_headers.At(i))->WriteBlock(file);
-    for (int i = 0; i < m_customFieldLists.Count(); ++i)
-        static_cast<MavoExpCustomFieldList*>(m_customFieldLists.At(i))->WriteInclude(file);
-
-    WriteTiming(file);
-    file.Close();
+        WriteTiming(file);
+    });
 }
 
 void QMXWriter::WriteCustomFieldFiles()
@@ -245,10 +246,11 @@ void QMXWriter::BeginUpdateFile(XTextFile* file)
 {
     m_updateMode = true;
     m_startTime = XClock::Now();
-    XFileSpec spec(m_importFolder.Path());
-    spec.SetName(XString(kUpdateFilePrefix) + XClock::Now().Format(kStampPattern) + kUpdateFileExtension);
+    m_updateFileTarget = XFileSpec(m_importFolder.Path());
+    m_updateFileTarget.SetName(XString(kUpdateFilePrefix) + XClock::Now().Format(kStampPattern) + kUpdateFileExtension);
+    DeleteTemporaryUpdateFiles();
     m_updateFile = file;
-    file->Open(spec, XFile::kWrite, false);
+    file->Open(TemporaryUpdateFile(), XFile::kWrite, false);
 
     WriteBanner(*file);
     WriteUpdatePragmas(*file);

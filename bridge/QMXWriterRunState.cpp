@@ -1,6 +1,8 @@
 // The change test at the start of a run, the save of the run-state file at its
 // end, and the clean-up that turns the next export into a full one.
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "LogManager.h"
@@ -105,7 +107,22 @@ void QMXWriter::SaveSchoolConfig()
     SetSchoolConfigEntry(&m_schoolConfigEntries, MakeSchoolConfigEntry(OverlapInDays, m_overlap));
     SetSchoolConfigEntry(&m_schoolConfigEntries, MakeSchoolConfigEntry(LastBridgeLogLevel, kSavedLogLevel));
 
-    WriteSchoolConfig(m_importFolder, m_schoolConfigEntries);
+    // What the run sends becomes the host's in this order: the run-state
+    // file is written whole beside the previous one, the update file takes
+    // its name and the marks of its rows are committed, and the run-state
+    // file replaces the previous one last. A failure on the way leaves the
+    // previous run-state file and sends nothing; only a rename of the
+    // run-state file that fails after the commit leaves an update file whose
+    // rows are marked while the earlier update date stays, so the next run
+    // reads a wider window and loses nothing.
+    try {
+        CheckLogWritten();
+        WriteSchoolConfig(m_importFolder, m_schoolConfigEntries, [this] { PublishUpdateFile(); });
+    } catch (...) {
+        DiscardUpdateFile();
+        DeleteSchoolConfigEntries(&m_schoolConfigEntries);
+        throw;
+    }
     DeleteSchoolConfigEntries(&m_schoolConfigEntries);
 }
 
@@ -152,7 +169,7 @@ void QMXWriter::Start()
     } else {
         Log(LogInformational, "Bridge Configuration Did Not Change.", none);
     }
-    Log(LogInformational, XString("Import Folder: ") + m_importFolder.Path(), none);
+    Log(LogInformational, XString("Import Folder: ") + m_importFolder.DisplayPath(), none);
 }
 
 void QMXWriter::End()
@@ -181,8 +198,14 @@ void QMXWriter::DeleteUpdateFiles(XFileSpec folder)
         XFileSpec spec(folder.Path());
         spec.SetName(SchoolConfigFile::kFileName);
         trace("Changed FileName to SchoolConfig");
-        spec.Delete();
-        trace("Deleted SchoolConfig");
+        // The run-state file only: a folder of that name is nobody's to lose
+        // here (the save at the end of the run then fails on it). A link is
+        // removed itself, never followed.
+        std::error_code error;
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(spec.SystemPath(), error))) {
+            spec.Delete();
+            trace("Deleted SchoolConfig");
+        }
 
         // The staging folders of the attendance components; a symbolic link
         // among them is removed itself, never followed.

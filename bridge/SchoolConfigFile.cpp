@@ -4,6 +4,7 @@
 
 #include "SchoolConfigEntry.h"
 #include "SchoolConfigKey.h"
+#include "XCodePage.h"
 #include "XException.h"
 #include "XVector.h"
 #include "XXmlFile.h"
@@ -97,6 +98,13 @@ XFileSpec ReadSchoolConfigGlobalFolder(XFileSpec folder)
     XString text;
     XFileSpec globalFolder;
     if (ReadValue(folder, SchoolConfigKeys::GlobalFolder, text)) {
+        // Paths are saved as the system's bytes. A value that is not UTF-8 was
+        // written as the program's text, Windows-1252, by a Windows build or
+        // by hand; it names the folder those letters spell.
+        if (!XCodePage::IsValidUtf8(text, text.Length())) {
+            const std::string bytes = XCodePage::ToUtf8(text, text.Length(), XCodePage::kAnsi);
+            text.Assign(bytes.data(), int(bytes.size()));
+        }
         try {
             globalFolder.SetPath(text);
         } catch (const XException&) {
@@ -120,7 +128,7 @@ void LoadSchoolConfig(XFileSpec folder, XVector& entries)
     });
 }
 
-void WriteSchoolConfig(XFileSpec folder, const XVector& entries)
+void WriteSchoolConfig(XFileSpec folder, const XVector& entries, const std::function<void()>& beforeReplacing)
 {
     XFileSpec file;
     if (!FileInFolder(folder, file))
@@ -133,5 +141,5 @@ void WriteSchoolConfig(XFileSpec folder, const XVector& entries)
         xml.WriteAttribute(entry->ValueName(), entry->Value());
         xml.EndStartTag(true);
     }
-    xml.End(SchoolConfigFile::kRoot);
+    xml.End(SchoolConfigFile::kRoot, beforeReplacing);
 }

@@ -10,6 +10,7 @@
 #include "XTime.h"
 #include "XVector.h"
 
+struct AttendanceTable;
 class ColumnHandle;
 class DataAccessField;
 class DataAccessTable;
@@ -117,6 +118,9 @@ public:
     virtual XDateTime GetDateTime(DataAccessField* field) = 0;
     virtual XTime GetTime(DataAccessField* field) = 0;
     virtual int GetInt(DataAccessField* field) = 0;
+    // The whole number at 64 bits, for the text of a number: GetInt has room
+    // for 32 only. This level has nothing wider to read than GetInt.
+    virtual std::int64_t GetInt64(DataAccessField* field) { return GetInt(field); }
     virtual XString IntTextNoZero(DataAccessField* field);
     virtual std::int32_t GetLong(DataAccessField* field) = 0;
     virtual float GetFloat(DataAccessField* field) = 0;
@@ -151,6 +155,14 @@ public:
                                    ValueGetter getter, const char* fileColumn, bool required, int commandKind,
                                    const char* customName = nullptr, const char* customTitle = nullptr,
                                    const char* directive = nullptr, const char* format = nullptr);
+
+    // ---- the staged attendance read back into the update file
+
+    // The staged rows whose code differs from the one last sent, one cached
+    // table per header name, each written row marked as sent in the
+    // transaction that the end of the update file commits.
+    void CreateStudentDailyAttendanceFromDB(bool useStudentFilter);
+    void CreateStudentPeriodAttendanceFromDB(bool useStudentFilter);
 
     // ---- column getters taken by member-function pointer (not in the interface)
 
@@ -191,6 +203,14 @@ protected:
 
 private:
     void FillRelationshipTable();
+
+    // What differs between the daily and the period read-back.
+    struct ReadBackTexts;
+    void ReadBackAttendance(const AttendanceTable& table, XVector& headerNames, bool useStudentFilter,
+                            const ReadBackTexts& texts);
+    // One cached table of the update file: the rows staged under the header name.
+    void ReadBackHeader(const AttendanceTable& table, const XString& headerName, bool useStudentFilter,
+                        const ReadBackTexts& texts);
 
     // ColumnHandle*, not owned.
     XVector m_columnHandles;

@@ -373,7 +373,7 @@ XString DataAccessBase::ColumnInt()
 {
     if (!m_currentColumn)
         return XString();
-    return XString(GetInt(m_currentColumn->sourceField));
+    return XString(static_cast<long long>(GetInt64(m_currentColumn->sourceField)));
 }
 
 XString DataAccessBase::ColumnIntNoZero()
@@ -500,13 +500,6 @@ XString DataAccessBase::ColumnGroupType()
     return text;
 }
 
-void DataAccessBase::CreateStudentAttendanceFromDB(bool)
-{
-    // The read-back of the staged attendance is built on its own; until then
-    // it fails loudly instead of closing an update file without its tables.
-    throw XException("DataAccessBase::CreateStudentAttendanceFromDB is not available yet");
-}
-
 XString DataAccessBase::ColumnGsKey(const XString& text)
 {
     return XString(kGsKeyPrefix) + text;
@@ -523,10 +516,10 @@ XString DataAccessBase::IntTextNoZero(DataAccessField* field)
 {
     if (!field)
         return XString();
-    const int value = GetInt(field);
+    const std::int64_t value = GetInt64(field);
     if (value == 0)
         return XString();
-    return XString(value);
+    return XString(static_cast<long long>(value));
 }
 
 // ---- getters used by member-function pointer

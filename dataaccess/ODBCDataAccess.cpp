@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kDefaultTableProbe[] = "SELECT * FROM %s";
 constexpr char kDefaultFieldProbe[] = "SELECT %s FROM %s";
-constexpr char kTimeStampPattern[] = "dd/mm/yyyy|hh:nn:ss";
 
 // Display names by type; the types past the end have none.
 constexpr const char* kDatabaseTypeNames[] = {
@@ -93,12 +92,6 @@ bool ODBCDataAccess::UsesSqlServerHints() const
         return false;
     return m_connectedDbms.Length() == 0 ||
            strncasecmp(m_connectedDbms, kSqlServerDbmsName, std::strlen(kSqlServerDbmsName)) == 0;
-}
-
-XString ODBCDataAccess::TimeStampPrefix()
-{
-    m_timeStamp = XClock::Now();
-    return m_timeStamp.Format(kTimeStampPattern) + " ";
 }
 
 XString ODBCDataAccess::SourceFieldName(const DataAccessField* field) const

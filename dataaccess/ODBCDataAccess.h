@@ -125,6 +125,7 @@ public:
     XDateTime GetDateTime(DataAccessField* field) override;
     XTime GetTime(DataAccessField* field) override;
     int GetInt(DataAccessField* field) override;
+    std::int64_t GetInt64(DataAccessField* field) override;
     std::int32_t GetLong(DataAccessField* field) override;
     float GetFloat(DataAccessField* field) override;
     double GetDouble(DataAccessField* field) override;
@@ -191,7 +192,10 @@ public:
     ado::Field* GetADOField(const ODBCField* field);
     // The variant conversions; text crosses to Windows-1252.
     XString TranslateString(const ado::Variant& value);
+    // A whole number outside int reads as INT_MIN: it is never cut to its
+    // low 32 bits, which would make it another key.
     int TranslateInt(const ado::Variant& value);
+    std::int64_t TranslateInt64(const ado::Variant& value);
     std::int32_t TranslateLong(const ado::Variant& value);
     float TranslateFloat(const ado::Variant& value);
     double TranslateDouble(const ado::Variant& value);
@@ -215,11 +219,6 @@ public:
     // Throws XException for a type without a check.
     CatalogueQuery TableExistsQuery(const XString& table);
     CatalogueQuery FieldExistsQuery(const XString& table, const XString& column);
-
-    // ---- helpers
-
-    // "dd/mm/yyyy|hh:nn:ss " of now, which also becomes the writer's time stamp.
-    XString TimeStampPrefix();
 
 protected:
     XString SourceFieldName(const DataAccessField* field) const override;

@@ -146,26 +146,35 @@ XString DecimalText(const ado::Decimal& value)
     return XString(digits + end);
 }
 
-// Double to int toward zero; a value outside int gives INT_MIN, as the x86
-// conversion the Windows build compiled to.
-int Truncated(double value)
+// Outside the target's range a whole number gives its lowest value, as the
+// x86 conversion of a double the Windows build compiled to: never the low
+// bits of the value, which would read as another key.
+int Narrowed(std::int64_t value)
 {
-    if (!(value > double(INT_MIN) - 1.0 && value < double(INT_MAX) + 1.0))
-        return INT_MIN;
-    return static_cast<int>(value);
+    return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : INT_MIN;
 }
 
-// A DECIMAL toward zero from its exact digits, outside int INT_MIN as a
-// double gives, so both kinds of number read alike.
-std::int32_t DecimalTruncated(const ado::Decimal& value)
+// Double toward zero.
+std::int64_t Truncated(double value)
+{
+    // 2^63 is exact in a double; INT64_MAX is not.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(value >= -kLimit && value < kLimit))
+        return INT64_MIN;
+    return static_cast<std::int64_t>(value);
+}
+
+// A DECIMAL toward zero from its exact digits, so both kinds of number read
+// alike.
+std::int64_t DecimalTruncated(const ado::Decimal& value)
 {
     const UInt128 whole = Magnitude(value) / PowerOfTen(value.scale);
     const bool negative = IsNegative(value);
-    const UInt128 limit = negative ? UInt128(1u) << 31 : (UInt128(1u) << 31) - 1;
+    const UInt128 limit = negative ? UInt128(1u) << 63 : (UInt128(1u) << 63) - 1;
     if (whole > limit)
-        return INT_MIN;
-    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(whole))
-                    : static_cast<std::int32_t>(whole);
+        return INT64_MIN;
+    return negative ? static_cast<std::int64_t>(0u - static_cast<std::uint64_t>(whole))
+                    : static_cast<std::int64_t>(whole);
 }
 
 // A negative whole DECIMAL on Oracle: the ODBC driver reports NUMBER columns as
@@ -296,12 +305,10 @@ int ODBCDataAccess::TranslateInt(const Variant& value)
     case ado::VT_UI4:
     case ado::VT_I8:
     case ado::VT_UI8:
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.UnsignedValue()));
     case ado::VT_R4:
     case ado::VT_R8:
-        return Truncated(value.RealValue());
     case ado::VT_DECIMAL:
-        return DecimalTruncated(value.DecimalValue());
+        return Narrowed(TranslateInt64(value));
     case ado::VT_BSTR: {
         const std::u16string_view text = value.TextValue();
         return IsAllDigits(text) ? ToAnsi(text).ToInt() : 0;
@@ -310,6 +317,33 @@ int ODBCDataAccess::TranslateInt(const Variant& value)
         return value.BoolValue() ? 1 : 0;
     default:
         return 0;
+    }
+}
+
+std::int64_t ODBCDataAccess::TranslateInt64(const Variant& value)
+{
+    if (IsOracleNegativeWhole(m_databaseType, value) || IsArray(value))
+        return TranslateInt(value);
+    switch (value.Type()) {
+    case ado::VT_I2:
+    case ado::VT_I4:
+    case ado::VT_INT:
+    case ado::VT_I1:
+    case ado::VT_UI1:
+    case ado::VT_UI2:
+    case ado::VT_I8:
+        return value.IntegerValue();
+    case ado::VT_UI4:
+    case ado::VT_UI8:
+        return value.UnsignedValue() > std::uint64_t(INT64_MAX) ? INT64_MIN
+                                                                : static_cast<std::int64_t>(value.UnsignedValue());
+    case ado::VT_R4:
+    case ado::VT_R8:
+        return Truncated(value.RealValue());
+    case ado::VT_DECIMAL:
+        return DecimalTruncated(value.DecimalValue());
+    default:
+        return TranslateInt(value);
     }
 }
 
@@ -451,6 +485,11 @@ XString ODBCDataAccess::GetValue(DataAccessField* field)
 int ODBCDataAccess::GetInt(DataAccessField* field)
 {
     return ReadValue<int>(field, 0, &ODBCDataAccess::TranslateInt);
+}
+
+std::int64_t ODBCDataAccess::GetInt64(DataAccessField* field)
+{
+    return ReadValue<std::int64_t>(field, 0, &ODBCDataAccess::TranslateInt64);
 }
 
 std::int32_t ODBCDataAccess::GetLong(DataAccessField* field)

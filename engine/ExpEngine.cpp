@@ -187,8 +187,10 @@ const std::vector<ExpEngine::ExportStep>& ExpEngine::ExportSteps()
 
 const std::vector<ExpEngine::AttendanceStep>& ExpEngine::AttendanceSteps()
 {
-    // Period attendance, then daily attendance, once they are built.
-    static const std::vector<AttendanceStep> steps;
+    static const std::vector<AttendanceStep> steps = {
+        {&ExpEngine::ExportPeriodAttendance, &ExpEngine::m_filterPeriod, "Filtering Period Attendance"},
+        {&ExpEngine::ExportDailyAttendance, &ExpEngine::m_filterDaily, "Filtering Daily Attendance"},
+    };
     return steps;
 }
 
@@ -232,7 +234,7 @@ bool ExpEngine::RunTask(ParamMap params, int runMode)
     OpenDatabase(connection, false);
 
     Log(LogInformational, XString("DSN: ") + m_dataSource, kNoMethod);
-    Log(LogInformational, XString("Master File: ") + m_masterFile.Path(), kNoMethod);
+    Log(LogInformational, XString("Master File: ") + m_masterFile.DisplayPath(), kNoMethod);
     Log(LogInformational, XString("School Number: ") + m_schoolNumber, kNoMethod);
     Log(LogInformational, XString("Inactive Cutoff: ") + m_inactiveCutoffDate.Format(m_dateFormat), kNoMethod);
 
@@ -313,22 +315,30 @@ void ExpEngine::RunExportSteps()
 
 void ExpEngine::RunAttendance()
 {
+    // Staged without their codes every row would be rejected after the window
+    // was blanked, and the host told to clear them all: no update file then.
+    if (!AttendanceCodesReadable())
+        return;
     XTextFile file('\t');
     UpdateFileScope scope(m_updateFile);
-    BeginUpdateFile(&file);
-    if (m_schoolStartDate.day != kNoStartDay && m_schoolEndDate.day != 0) {
-        for (const AttendanceStep& step : AttendanceSteps()) {
-            if (this->*step.skipFlag)
-                Log(LogInformational, step.skipLine, kNoMethod);
-            else
-                (this->*step.run)(m_schoolStartDate, m_schoolEndDate);
-        }
-        // Nothing is staged before an attendance step exists, and the staging
-        // read-back comes with those steps.
-        if (!AttendanceSteps().empty())
+    try {
+        BeginUpdateFile(&file);
+        if (m_schoolStartDate.day != kNoStartDay && m_schoolEndDate.day != 0) {
+            for (const AttendanceStep& step : AttendanceSteps()) {
+                if (this->*step.skipFlag)
+                    Log(LogInformational, step.skipLine, kNoMethod);
+                else
+                    (this->*step.run)(m_schoolStartDate, m_schoolEndDate);
+            }
             WriteAttendanceTables();
+        }
+        // Put in place with the run-state file at the end of the run.
+        EndUpdateFile();
+    } catch (...) {
+        // Nothing of a failed run reaches the host: the rows stay unsent.
+        DiscardUpdateFile();
+        throw;
     }
-    EndUpdateFile();
 }
 
 // ---- school dates

@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "ColumnHandle.h"
@@ -187,6 +189,10 @@ public:
     void ExportPeriods();
     void ExportGradingPeriods();
 
+    // Widens the range of key's track in list (owned TermRange*, sorted by
+    // key), or adds a range for it.
+    static void MergeTermRange(XVector& list, const XString& key, XDate start, XDate end);
+
     // ---- course and section steps (ExpEngineCourses.cpp)
 
     void ExportCourses();
@@ -194,6 +200,10 @@ public:
     void ExportSectionTeachers();
     void ExportSectionSchedule();
     void ExportSectionRooms();
+
+    // Row filter of the section schedule: the class's track is included and
+    // the meeting's day and period are lines of Days.qtb and Periods.qtb.
+    bool IsScheduleRowIncluded();
 
     // ---- schedule, grades and staff steps (ExpEngineSchedule.cpp)
 
@@ -234,6 +244,10 @@ public:
     // ---- attendance steps (ExpEngineAttendance.cpp)
 
     void ExportAttendanceCodes();
+    // Stage the source's attendance records of the school's dates in the
+    // attendance database; the read-back writes them into the update file.
+    void ExportPeriodAttendance(const XDate& start, const XDate& end);
+    void ExportDailyAttendance(const XDate& start, const XDate& end);
 
 protected:
     // One row of the export order. The row runs unless its skip flag is set
@@ -268,12 +282,17 @@ protected:
     void RunCacheFillers();
     void RunExportSteps();
     void RunAttendance();
+    // Whether the attendance status table and its code column are there; a
+    // line says why not. Without them every staged row would be rejected.
+    bool AttendanceCodesReadable();
     // A field used only as a condition operand: not selected, not checked
     // against the catalogue; it lives until the query is cleared.
     ODBCField* OperandField(ODBCTable* table, const XString& column);
     // The school condition: rows of the run's school and of school 0, as one
     // parenthesised alternative ANDed to the conditions before it.
     void AddSchoolCondition(ODBCTable* table);
+    // The same where it is the query's only condition: no parentheses.
+    void AddSoleSchoolCondition(ODBCTable* table);
 
     // The current row's text of a handle: trimmed, TAB removed; empty for a null handle.
     XString HandleText(ODBCField* field);
@@ -298,10 +317,76 @@ protected:
     // The shared form of the two user-defined field fillers.
     void LoadCustomFieldList(const char* title, const char* userTable, bool selectAlias, XVector* nameCache,
                              XVector* typeCache);
+    // How the user-defined fields of one kind are written: the data-file
+    // column is columnPrefix + field name, the custom field namePrefix + field
+    // name, titled titlePrefix + caption.
+    struct CustomFieldColumns {
+        const char* columnPrefix;
+        const char* namePrefix;
+        const char* titlePrefix;
+        const char* directive;
+    };
+    // One list column per user-defined field of the caches, in caption order,
+    // read from the table's column of the field's name (left out when the
+    // table lacks it); a field whose type has no formatter gets none.
+    void AddCustomFieldColumns(MavoExpCustomFieldList* list, ODBCTable* table, const XVector* nameCache,
+                               const XVector* typeCache, ValueGetter textGetter, const CustomFieldColumns& columns);
+    // The formatter of a user-defined field by the first letter of its type:
+    // textGetter for the text and number letters, the date and yes/no
+    // formatters for D and L; null for any other type.
+    static ValueGetter CustomFieldGetter(const XString& type, ValueGetter textGetter);
+    // The type the filler stored with the index-th field of the name cache.
+    // Fields that share a caption sit side by side in both caches in the
+    // order they were read, so each keeps its own type.
+    static XString CustomFieldType(const XVector& nameCache, const XVector& typeCache, int index);
+
+    // ---- helpers of the calendar and section steps
+
+    // The rows of the current query whose track is included, each handed to
+    // writeRow; the own-file steps write their lines from it.
+    void ForEachIncludedTrackRow(const std::function<void()>& writeRow);
+    // The column of Class that names a sub-class's master class.
+    const char* MasterClassColumn() const;
+    // Keeps the classes that have no master class: sub-classes are left out.
+    void AddNoMasterClassCondition(ODBCTable* classTable, const XString& conjunction);
+
     // Keeps the later of the date stored under id and date (the FoxPro status form).
     void StoreLatestDate(XVector* cache, const XString& id, const XDate& date);
     // The latest date stored under key (several pairs may share it); unset when none.
     XDate LatestCachedDate(XVector* cache, const XString& key);
+
+    // ---- helpers of the schedule, grades, staff and conduct steps
+
+    // A column of the marks files; with a custom name it is also a grade
+    // column the importer is told of. The handle, when given, is set to it.
+    struct GradeColumn {
+        const char* column;
+        const char* fileColumn;
+        ValueGetter getter;
+        const char* customName;
+        const char* customTitle;
+        const char* format;
+        ColumnHandle ExpEngine::*handle;
+    };
+    void AddGradeColumns(ODBCTable* table, std::initializer_list<GradeColumn> columns);
+    // The current students and the joins of marks to their students and enrollments.
+    void AddMarkConditions(ODBCTable* marks, ODBCTable* student, ODBCTable* enrollment);
+    // AND (outDate op bound OR outDate = 1900-01-01 OR outDate IS NULL).
+    void AddOpenEndCondition(ODBCField* outDate, const char* op, const XDate& bound);
+    // The look-up values of one data type as a list of conduct types.
+    void ExportConductValueTypes(const char* title, const char* fileName, const char* dataType,
+                                 const char* keyColumn, ValueGetter keyConverter, const char* nameColumn,
+                                 ValueGetter nameConverter);
+    // The conditions of the incident steps: current students, the incident's
+    // student, the detail row's incident (when there is one), not private, the school.
+    void AddIncidentConditions(ODBCTable* discipline, ODBCTable* student, ODBCTable* detail,
+                               ODBCField* incidentKey);
+    // The conditions of the suspension steps: current students, not private,
+    // the suspension's student, the school.
+    void AddSuspensionConditions(ODBCTable* suspensions, ODBCTable* student);
+    // Keeps the records that are not private. The flag is checked like a
+    // required column: a table without it stops the run, naming the column.
+    void AddNotPrivateCondition(ODBCTable* record);
 
     MavoExpCustomFieldList m_contactFieldList;
     MavoExpCustomFieldList m_studentFieldList;

@@ -96,3 +96,9 @@ void ExpEngine::AddSchoolCondition(ODBCTable* table)
     AddCondition("AND (", OperandField(table, "iSchoolID"), "=", m_schoolNumber, 0);
     AddCondition("OR", OperandField(table, "iSchoolID"), "=", "0)", 0);
 }
+
+void ExpEngine::AddSoleSchoolCondition(ODBCTable* table)
+{
+    AddCondition("", OperandField(table, "iSchoolID"), "=", m_schoolNumber, 0);
+    AddCondition("OR", OperandField(table, "iSchoolID"), "=", "0", 0);
+}

@@ -3,6 +3,9 @@
 // column, the column handles and the look-up caches. None reads the source.
 #include "ExpEngine.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "ODBCField.h"
 
 namespace {
@@ -31,8 +34,8 @@ bool IsNoSchoolDay(const XString& dayNumber)
     return dayNumber.Length() == 0 || dayNumber == kNonInstructionalDay || dayNumber == kHoliday;
 }
 
-// A memo as one line of a data file: a line break or TAB inside it would
-// split the record.
+// A composed text as one line of a data file: a line break or TAB in any of
+// its parts (a memo, a look-up name, a staff name) would split the record.
 XString OneLine(XString text)
 {
     text.ReplaceChar('\r', ' ').ReplaceChar('\n', ' ').ReplaceChar('\t', ' ');
@@ -43,6 +46,18 @@ XString Trimmed(XString text)
 {
     text.Trim();
     return text;
+}
+
+bool IsFalseFlag(const XString& flag)
+{
+    if (flag.CompareNoCase("false") == 0)
+        return true;
+    // Whole text a number, read the same in every locale.
+    const char* text = flag;
+    const char* end = text + flag.Length();
+    double value = 1;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    return error == std::errc() && stop == end && value == 0;
 }
 
 }  // namespace
@@ -151,13 +166,13 @@ XString ExpEngine::ConvAptLine()
 {
     if (Trimmed(ColumnText()).Length() == 0)
         return XString();
-    return XString("Apt: ") + HandleText(m_apartmentField);
+    return OneLine(XString("Apt: ") + HandleText(m_apartmentField));
 }
 
 XString ExpEngine::ConvStreetLine()
 {
     // The blank stays when either part is empty: the importer splits on it.
-    return Trimmed(HandleText(m_houseNumberField)) + " " + Trimmed(HandleText(m_streetField));
+    return OneLine(Trimmed(HandleText(m_houseNumberField)) + " " + Trimmed(HandleText(m_streetField)));
 }
 
 XString ExpEngine::ConvCounsellorRef()
@@ -168,7 +183,10 @@ XString ExpEngine::ConvCounsellorRef()
 
 XString ExpEngine::ConvStaffActive()
 {
-    return HandleText(m_staffInactiveField).CompareNoCase("false") == 0 ? "T" : "F";
+    // Active means the inactive flag is false, in whichever form the driver
+    // gives it: a logical ("False") or a number (0). Anything else, an empty
+    // flag included, is not known to be false.
+    return IsFalseFlag(HandleText(m_staffInactiveField)) ? "T" : "F";
 }
 
 XString ExpEngine::ConvMarkPercent()
@@ -227,19 +245,19 @@ XString ExpEngine::ConvMedicationNote()
     const XString method = LookupValue(kMedicationMethodType, ColumnText());
     if (method.Length() > 0)
         note += XString("Method : ") + method + "; ";
-    const XString dose = m_doseField ? OneLine(GetSingleLineString(m_doseField)) : XString();
+    const XString dose = m_doseField ? GetSingleLineString(m_doseField) : XString();
     if (dose.Length() > 0)
         note += XString("Dosage : ") + dose + " ";
-    const XString frequency = m_frequencyField ? OneLine(GetSingleLineString(m_frequencyField)) : XString();
+    const XString frequency = m_frequencyField ? GetSingleLineString(m_frequencyField) : XString();
     if (frequency.Length() > 0) {
         if (dose.Length() == 0)
             note += "Freq : ";
         note += frequency + "; ";
     }
-    const XString reason = m_medReasonField ? OneLine(GetSingleLineString(m_medReasonField)) : XString();
+    const XString reason = m_medReasonField ? GetSingleLineString(m_medReasonField) : XString();
     if (reason.Length() > 0)
         note += reason;
-    return note;
+    return OneLine(note);
 }
 
 XString ExpEngine::ConvMedAdminNote()
@@ -251,7 +269,7 @@ XString ExpEngine::ConvMedAdminNote()
     const XString staffId = HandleText(m_dispensedByField);
     const XString name = LookupStaffName(staffId);
     note += XString("Dispensed By : ") + (name.Length() > 0 ? name : staffId);
-    return note;
+    return OneLine(note);
 }
 
 XString ExpEngine::ConvImmunNote()
@@ -262,11 +280,10 @@ XString ExpEngine::ConvImmunNote()
     const XString reason = LookupValue(kExemptReasonType, HandleText(m_exemptReasonField));
     if (reason.Length() > 0)
         note += XString(": ") + reason;
-    const XString admin =
-        m_administeredByField ? OneLine(GetSingleLineString(m_administeredByField)) : XString();
+    const XString admin = m_administeredByField ? GetSingleLineString(m_administeredByField) : XString();
     if (admin.Length() > 0)
         note += XString("Admin By : ") + admin;
-    return note;
+    return OneLine(note);
 }
 
 // ---- key sets of the schedule steps

@@ -80,7 +80,7 @@ void ExpEngine::TakeSourceSettings(const ParamMap& params)
     m_password = Param(params, Key::Pwd);
     SetDataSource(Param(params, Key::Dsn));
     XFileSpec master;
-    master.SetPath(Param(params, Key::Masterfile));
+    master.SetPath(XFileSpec::PathText(params.value(Key::Masterfile)));
     m_masterFile = master;
 }
 

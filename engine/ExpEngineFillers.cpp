@@ -4,7 +4,10 @@
 // per row.
 #include "ExpEngine.h"
 
+#include <cstring>
+
 #include "DatabaseType.h"
+#include "ImportSafeText.h"
 #include "LogManager.h"
 #include "ODBCField.h"
 #include "ODBCTable.h"
@@ -23,6 +26,11 @@ constexpr int kEntryStatus = 1;
 constexpr int kLeaveStatus = 3;
 // 1 January 1900: the source's way of writing "no leave date".
 constexpr int kNoLeaveDay = 109573;
+
+// The first letter of a user-defined field's data type chooses its formatter.
+constexpr char kTextTypeLetters[] = "BCFGIMNTY";
+constexpr char kDateTypeLetter = 'D';
+constexpr char kLogicalTypeLetter = 'L';
 
 // Where the user-defined fields of each kind live.
 constexpr char kUserStudentTable[] = "USERSTUDENT";
@@ -213,7 +221,8 @@ void ExpEngine::LoadCustomFieldList(const char* title, const char* userTable, bo
     DeleteStringPairs(nameCache);
     DeleteStringPairs(typeCache);
     for (bool row = GetFirstRecord(); row; row = GetNextRecord()) {
-        const XString caption = Trimmed(GetString(captionField));
+        // The caption becomes a custom field's title, one line of its file.
+        const XString caption = Trimmed(ImportSafeText(GetString(captionField)));
         const XString name = Trimmed(GetString(nameField));
         // The name is written into the select list of the custom-field step.
         if (!IsPlainIdentifier(name)) {
@@ -227,6 +236,59 @@ void ExpEngine::LoadCustomFieldList(const char* title, const char* userTable, bo
         typeCache->Add(new XStringPair(caption, LookupDataType(GetString(typeField))));
     }
     EndTable();
+}
+
+QMXWriter::ValueGetter ExpEngine::CustomFieldGetter(const XString& type, ValueGetter textGetter)
+{
+    const char letter = type.Length() > 0 ? type[0] : '\0';
+    if (letter != '\0' && std::strchr(kTextTypeLetters, letter))
+        return textGetter;
+    if (letter == kDateTypeLetter)
+        return Getter<DataAccessBase>(&DataAccessBase::ColumnDate);
+    if (letter == kLogicalTypeLetter)
+        return Getter<DataAccessBase>(&DataAccessBase::ColumnYesNo);
+    return nullptr;
+}
+
+XString ExpEngine::CustomFieldType(const XVector& nameCache, const XVector& typeCache, int index)
+{
+    const XString& caption = static_cast<const XStringPair*>(nameCache.At(index))->key;
+    // The field's place among the fields of its caption.
+    int rank = 0;
+    while (rank < index && static_cast<const XStringPair*>(nameCache.At(index - rank - 1))->key == caption)
+        ++rank;
+    const XStringPair probe(caption, XString());
+    int first = 0;
+    if (!typeCache.Search(&probe, &first))
+        return XString();
+    while (first > 0 && static_cast<const XStringPair*>(typeCache.At(first - 1))->key == caption)
+        --first;
+    const int at = first + rank;
+    if (at >= typeCache.Count())
+        return XString();
+    const auto* pair = static_cast<const XStringPair*>(typeCache.At(at));
+    return pair->key == caption ? pair->value : XString();
+}
+
+void ExpEngine::AddCustomFieldColumns(MavoExpCustomFieldList* list, ODBCTable* table, const XVector* nameCache,
+                                      const XVector* typeCache, ValueGetter textGetter,
+                                      const CustomFieldColumns& columns)
+{
+    // The field names were checked to be plain column names when the cache
+    // was filled.
+    for (int i = 0; i < nameCache->Count(); ++i) {
+        const auto* pair = static_cast<const XStringPair*>(nameCache->At(i));
+        const XString& caption = pair->key;
+        const XString& fieldName = pair->value;
+        const ValueGetter getter = CustomFieldGetter(CustomFieldType(*nameCache, *typeCache, i), textGetter);
+        if (!getter)
+            continue;
+        const XString fileColumn = XString(columns.columnPrefix) + fieldName;
+        const XString customName = XString(columns.namePrefix) + fieldName;
+        const XString customTitle = XString(columns.titlePrefix) + caption;
+        AddListColumn(list, table, fieldName, getter, fileColumn, false, 0, customName, customTitle,
+                      columns.directive, "");
+    }
 }
 
 // ---- entry and leave dates
@@ -348,8 +410,7 @@ void ExpEngine::LoadStaffInclusion()
     ODBCField* firstField = AddField(staff, "cFirstName", true);
     ODBCField* lastField = AddField(staff, "cLastName", true);
     ODBCField* inactiveField = AddField(staff, "lInactive", true);
-    AddCondition("", OperandField(staff, "iSchoolID"), "=", m_schoolNumber, 0);
-    AddCondition("OR", OperandField(staff, "iSchoolID"), "=", "0", 0);
+    AddSoleSchoolCondition(staff);
 
     OpenTable(true);
     DeleteStringPairs(&m_includedStaffCache);

@@ -4,13 +4,10 @@
 // that the inclusion set holds.
 #include "ExpEngine.h"
 
-#include <cstring>
-
 #include "ImportFileNames.h"
 #include "LogManager.h"
 #include "ODBCField.h"
 #include "ODBCTable.h"
-#include "XStringPair.h"
 
 namespace {
 
@@ -29,11 +26,6 @@ constexpr char kPlainTrue[] = "1";
 constexpr char kComFieldDirective[] = "#customcomfield";
 constexpr char kSchoolFieldDirective[] = "#customschoolfield";
 constexpr char kBasicFieldDirective[] = "#custombasicfield";
-
-// The first letter of a user-defined field's data type chooses its formatter.
-constexpr char kMemoTypeLetters[] = "BCFGIMNTY";
-constexpr char kDateTypeLetter = 'D';
-constexpr char kLogicalTypeLetter = 'L';
 
 }  // namespace
 
@@ -288,31 +280,9 @@ void ExpEngine::ExportStudentCustom()
     AddCondition("AND", studentField, "=", userField, 0);
     AddSchoolCondition(student);
 
-    // The field names were checked to be plain column names when the cache
-    // was filled.
-    for (int i = 0; i < m_studentFieldNameCache.Count(); ++i) {
-        const auto* pair = static_cast<const XStringPair*>(m_studentFieldNameCache.At(i));
-        const XString& caption = pair->key;
-        const XString& fieldName = pair->value;
-        const XString type = LookupInCache(caption, &m_studentFieldTypeCache);
-        ValueGetter getter = nullptr;
-        if (type.Length() > 0) {
-            const char letter = type[0];
-            if (letter != '\0' && std::strchr(kMemoTypeLetters, letter))
-                getter = Getter<DataAccessBase>(&DataAccessBase::ColumnMemo);
-            else if (letter == kDateTypeLetter)
-                getter = Getter<DataAccessBase>(&DataAccessBase::ColumnDate);
-            else if (letter == kLogicalTypeLetter)
-                getter = Getter<DataAccessBase>(&DataAccessBase::ColumnYesNo);
-        }
-        if (!getter)
-            continue;
-        const XString fileColumn = XString("StdStud") + fieldName;
-        const XString customName = XString("Stud") + fieldName;
-        const XString customTitle = XString("Stud ") + caption;
-        AddListColumn(&m_studentFieldList, userStudent, fieldName, getter, fileColumn, false, 0, customName,
-                      customTitle, kBasicFieldDirective, "");
-    }
+    const CustomFieldColumns columns = {"StdStud", "Stud", "Stud ", kBasicFieldDirective};
+    AddCustomFieldColumns(&m_studentFieldList, userStudent, &m_studentFieldNameCache, &m_studentFieldTypeCache,
+                          Getter<DataAccessBase>(&DataAccessBase::ColumnMemo), columns);
 
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
     EndTable();

@@ -209,6 +209,22 @@ size_t ByteLength(const char* bytes, int length) {
     return length < 0 ? std::strlen(bytes) : size_t(length);
 }
 
+// The escape of a byte that is not part of valid UTF-8.
+constexpr char16_t kEscapeBase = 0xDC00;
+constexpr char16_t kFirstEscape = 0xDC80;
+constexpr char16_t kLastEscape = 0xDCFF;
+
+void AppendUtf16(std::u16string& out, unsigned value)
+{
+    if (value >= 0x10000) {
+        const unsigned v = value - 0x10000;
+        out += char16_t(0xD800 + (v >> 10));
+        out += char16_t(0xDC00 + (v & 0x3FF));
+    } else {
+        out += char16_t(value);
+    }
+}
+
 }  // namespace
 
 namespace XCodePage {
@@ -250,6 +266,87 @@ std::string FromUtf8(const char* utf8, int length, int codePage) {
     if (IsAsciiCompatible(codePage) && IsAscii(utf8, n))
         return std::string(utf8, n);
     return Convert(kUtf8, codePage, utf8, n);
+}
+
+}  // namespace XCodePage
+
+namespace XCodePage {
+
+std::u16string SystemToUtf16(const char* bytes, int length)
+{
+    const size_t n = ByteLength(bytes, length);
+    std::u16string text;
+    text.reserve(n);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < n;) {
+        if (in[i] < 0x80) {
+            text += char16_t(in[i++]);
+            continue;
+        }
+        const auto [value, taken] = DecodeStuck(kUtf8, in + i, n - i);
+        if (value == kInvalid)
+            text += char16_t(kEscapeBase + in[i]);
+        else
+            AppendUtf16(text, value);
+        i += taken;
+    }
+    return text;
+}
+
+std::string Utf16ToSystem(const char16_t* text, int length)
+{
+    if (!text)
+        return std::string();
+    const size_t n = length < 0 ? std::char_traits<char16_t>::length(text) : size_t(length);
+    std::string bytes;
+    bytes.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes += char(unit);
+        } else if (unit >= kFirstEscape && unit <= kLastEscape) {
+            bytes += char(unit - kEscapeBase);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            bytes += Replacement(kUtf8, 0x10000 + ((unsigned(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            bytes += Replacement(kUtf8, kInvalid);
+        } else {
+            bytes += Replacement(kUtf8, unit);
+        }
+    }
+    return bytes;
+}
+
+bool HasEscapedBytes(const char16_t* text, int length)
+{
+    if (!text)
+        return false;
+    const size_t n = length < 0 ? std::char_traits<char16_t>::length(text) : size_t(length);
+    for (size_t i = 0; i < n; ++i) {
+        // An escape is a low surrogate with no high one in front of it.
+        const bool paired = i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+        if (text[i] >= kFirstEscape && text[i] <= kLastEscape && !paired)
+            return true;
+    }
+    return false;
+}
+
+bool IsValidUtf8(const char* bytes, int length)
+{
+    const size_t n = ByteLength(bytes, length);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < n;) {
+        if (in[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const auto [value, taken] = DecodeStuck(kUtf8, in + i, n - i);
+        if (value == kInvalid)
+            return false;
+        i += taken;
+    }
+    return true;
 }
 
 }  // namespace XCodePage

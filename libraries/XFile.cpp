@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,14 +20,14 @@ XFile::XFile() = default;
 
 XFile::~XFile()
 {
-    Close();
+    Release();
 }
 
 void XFile::Open(const XFileSpec& spec, int mode, bool cached)
 {
     Close();
     if (spec.IsFolder())
-        XThrowError(0, "Can't open non-file: %s", spec.Path());
+        XThrowError(0, "Can't open non-file: %s", spec.DisplayPath().Buffer());
 
     spec_ = spec;
     const XFileSpec parent = spec.GetParent();
@@ -52,7 +53,8 @@ void XFile::Open(const XFileSpec& spec, int mode, bool cached)
         const int error = errno;
         lastError_ = error;
         cache_.reset();
-        std::string message = "Could not open file ( " + std::to_string(error) + " ): " + spec_.Path();
+        const std::string message =
+            "Could not open file ( " + std::to_string(error) + " ): " + spec_.DisplayPath().Buffer();
         XFileSpec::ThrowSystemError(error, message);
     }
     mode_ = mode;
@@ -66,7 +68,19 @@ void XFile::Close()
 {
     if (fd_ < 0)
         return;
-    close(fd_);
+    const bool writing = (mode_ & (kWrite | kAppend)) != 0;
+    const int closed = close(fd_);
+    const int error = errno;
+    Release();
+    // The descriptor is gone even on EINTR.
+    if (closed != 0 && writing && error != EINTR)
+        Fail(error, "Error closing file: ");
+}
+
+void XFile::Release() noexcept
+{
+    if (fd_ >= 0)
+        close(fd_);
     fd_ = -1;
     mode_ = 0;
     cache_.reset();
@@ -76,7 +90,7 @@ void XFile::Close()
 void XFile::Fail(int error, const char* what)
 {
     lastError_ = error;
-    XFileSpec::ThrowSystemError(error, std::string(what) + spec_.Path());
+    XFileSpec::ThrowSystemError(error, std::string(what) + spec_.DisplayPath().Buffer());
 }
 
 unsigned XFile::RawRead(char* buffer, unsigned count)
@@ -191,7 +205,8 @@ std::int64_t XFile::Tell() const
     const off_t offset = lseek(fd_, 0, SEEK_CUR);
     if (offset < 0) {
         const int error = errno;
-        XFileSpec::ThrowSystemError(error, std::string("Error getting file position: ") + spec_.Path());
+        XFileSpec::ThrowSystemError(error,
+                                    std::string("Error getting file position: ") + spec_.DisplayPath().Buffer());
     }
     return offset;
 }
@@ -217,4 +232,22 @@ std::int64_t XFile::GetSize() const
     if (fd_ >= 0)
         return fstat(fd_, &st) == 0 ? std::int64_t(st.st_size) : 0;
     return stat(spec_.SystemPath().c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
+}
+
+void XWriteReplacing(const XFileSpec& target, const std::function<void(XFile&)>& write)
+{
+    XFileSpec temporary(target);
+    temporary.SetName(XString(target.Name()) + kReplacingSuffix);
+    XFile file;
+    try {
+        file.Open(temporary, XFile::kWrite, false);
+        write(file);
+        file.Close();
+        if (std::rename(temporary.SystemPath().c_str(), target.SystemPath().c_str()) != 0)
+            XFileSpec::ThrowSystemError(errno, std::string("Could not replace file: ") + target.DisplayPath().Buffer());
+    } catch (...) {
+        file.Release();
+        ::unlink(temporary.SystemPath().c_str());
+        throw;
+    }
 }

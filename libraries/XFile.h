@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "XFileSpec.h"
@@ -32,8 +33,12 @@ public:
     // truncates; other modes create the file when missing and keep its
     // contents; kAppend with kWrite starts writing at the end.
     void Open(const XFileSpec& spec, int mode, bool cached);
-    // A closed file is left alone.
+    // A closed file is left alone. A file being written that the system
+    // fails to close throws: a file system that writes back late (a network
+    // share, a quota) reports a failed write only there.
     void Close();
+    // Closes without a word, for a file already given up after a failure.
+    void Release() noexcept;
     bool IsOpen() const { return fd_ >= 0; }
 
     // Straight from the handle; count gives the request and receives the
@@ -80,3 +85,10 @@ private:
     std::int64_t cacheEnd_ = -1;
     int lastError_ = 0;
 };
+
+// Writes target through write into a file beside it, named as target followed
+// by kReplacingSuffix, and renames that over target once it is whole and
+// closed, so that target is never seen half written. On a failure the file
+// beside it is removed, target is left as it was and the error passes on.
+constexpr char kReplacingSuffix[] = ".tmp";
+void XWriteReplacing(const XFileSpec& target, const std::function<void(XFile&)>& write);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "XCodePage.h"
 #include "XText.h"
 
 XFileIterator::XFileIterator(const XFileSpec& folder, const XString& mask, int flags)
@@ -34,8 +33,7 @@ bool XFileIterator::Next(XFileSpec& out)
             const std::string child = folder_.SystemPath() + entry->d_name;
             isFolder = lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
-        const std::string name =
-            XCodePage::FromUtf8(entry->d_name, int(std::strlen(entry->d_name)), XCodePage::kAnsi);
+        const std::string name = entry->d_name;
         if (isFolder && (!(flags_ & kIncludeFolders) || name[0] == '.'))
             continue;
         if (!MatchMask(name.c_str(), mask_))

@@ -10,8 +10,8 @@
 // Walks the entries of one folder that match a mask, in the system's order.
 // Files (and symbolic links, whatever they point to) come out as file specs;
 // sub-folders come out as folder specs only with kIncludeFolders and only when
-// their name does not begin with '.'. Names are converted from UTF-8 to the
-// ANSI code page; a character with no place there becomes '?'.
+// their name does not begin with '.'. Names are the system's bytes, as paths
+// are (XFileSpec), so every entry found can be opened or deleted.
 class XFileIterator {
 public:
     static constexpr int kIncludeFolders = 0x10;
@@ -29,7 +29,7 @@ public:
     bool Next(XFileSpec& out);
 
     // Windows mask semantics the stored masks were written for: '*' any run,
-    // '?' any one character, letters without regard to case, and "*.*" every
+    // '?' any one byte, letters without regard to case, and "*.*" every
     // name, with or without a dot. Null or empty matches everything.
     static bool MatchMask(const char* name, const char* mask);
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <QString>
+
 #include "XClock.h"
 #include "XCodePage.h"
 #include "XException.h"
@@ -67,16 +69,12 @@ std::string WithoutTrailingSeparator(std::string path)
     return path;
 }
 
-std::string FromSystemText(const std::string& text)
-{
-    return XCodePage::FromUtf8(text.data(), int(text.size()), XCodePage::kAnsi);
-}
-
 void UnlinkOrThrow(const std::string& systemPath, XProgress* progress)
 {
     if (unlink(systemPath.c_str()) != 0) {
         const int error = errno;
-        XFileSpec::ThrowSystemError(error, "Could not delete spec: " + FromSystemText(systemPath));
+        XFileSpec::ThrowSystemError(error, std::string("Could not delete spec: ") +
+                                               XFileSpec::DisplayText(systemPath.c_str()).Buffer());
     }
     if (progress)
         progress->Step();
@@ -97,7 +95,7 @@ XFileSpec::XFileSpec(const char* path, XTypeCode type, XTypeCode creator)
 void XFileSpec::SetPath(const char* path)
 {
     if (path && path[0] == '.')
-        XThrowError(0, "No support for relative paths: %s", path);
+        XThrowError(0, "No support for relative paths: %s", DisplayText(path).Buffer());
     SetPathText(path ? path : "");
 }
 
@@ -232,8 +230,7 @@ void XFileSpec::Create() const
             if (!Exists(parent))
                 XFileSpec(static_cast<const char*>(parent)).Create();
         } else if (!Exists(path_.c_str())) {
-            XThrowError(0, "Error creating folder, volume does not exist: %s",
-                        static_cast<const char*>(parent));
+            XThrowError(0, "Error creating folder, volume does not exist: %s", DisplayText(parent).Buffer());
         }
         if (Exists(path_.c_str()))
             return;
@@ -251,7 +248,7 @@ void XFileSpec::Create() const
     const int fd = open(SystemPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (fd < 0) {
         const int error = errno;
-        ThrowSystemError(error, "Error creating spec: " + path_);
+        ThrowSystemError(error, std::string("Error creating spec: ") + DisplayPath().Buffer());
     }
     close(fd);
 }
@@ -277,7 +274,7 @@ void XFileSpec::DeleteFiles(XProgress* progress, const char* mask) const
 {
     const std::string systemFolder = WithoutTrailingSeparator(SystemPath());
     for (const SystemEntry& entry : ListFolder(systemFolder)) {
-        if (entry.isFolder || !XFileIterator::MatchMask(FromSystemText(entry.name).c_str(), mask))
+        if (entry.isFolder || !XFileIterator::MatchMask(entry.name.c_str(), mask))
             continue;
         UnlinkOrThrow(systemFolder + kPathSeparator + entry.name, progress);
     }
@@ -288,8 +285,6 @@ void XFileSpec::DeleteContents(XProgress* progress) const
     DeleteTree(WithoutTrailingSeparator(SystemPath()), progress);
 }
 
-// Works on the names as the system holds them, so that a name with no place
-// in the ANSI code page is deleted like any other.
 void XFileSpec::DeleteTree(const std::string& systemFolder, XProgress* progress)
 {
     for (const SystemEntry& entry : ListFolder(systemFolder)) {
@@ -311,14 +306,36 @@ void XFileSpec::DeleteTree(const std::string& systemFolder, XProgress* progress)
 
 std::string XFileSpec::SystemPath() const
 {
-    return XCodePage::ToUtf8(path_.data(), int(path_.size()), XCodePage::kAnsi);
+    return path_;
 }
 
 std::string XFileSpec::ToSystemPath(const char* path)
 {
+    return path ? std::string(path) : std::string();
+}
+
+XString XFileSpec::PathText(const QString& path)
+{
+    const std::string bytes =
+        XCodePage::Utf16ToSystem(reinterpret_cast<const char16_t*>(path.utf16()), int(path.size()));
+    XString text;
+    text.Assign(bytes.data(), int(bytes.size()));
+    return text;
+}
+
+XString XFileSpec::DisplayPath() const
+{
+    return DisplayText(path_.c_str());
+}
+
+XString XFileSpec::DisplayText(const char* path)
+{
     if (!path)
-        return std::string();
-    return XCodePage::ToUtf8(path, int(std::strlen(path)), XCodePage::kAnsi);
+        return XString();
+    const std::string text = XCodePage::FromUtf8(path, int(std::strlen(path)), XCodePage::kAnsi);
+    XString display;
+    display.Assign(text.data(), int(text.size()));
+    return display;
 }
 
 void XFileSpec::ThrowSystemError(int errorCode, const std::string& message)

@@ -18,10 +18,14 @@ constexpr XTypeCode XMakeTypeCode(const char (&code)[5])
 }
 
 // A path record: a file spec (path with a name after the last separator) or a
-// folder spec (path ending with the separator, no name). Paths are 8-bit text
-// in the ANSI code page (Windows-1252); they become UTF-8 only at the system
-// call (SystemPath). The type and creator codes travel with the path record and change
-// nothing in the file.
+// folder spec (path ending with the separator, no name). Paths are the
+// system's own bytes (UTF-8 by convention, not necessarily valid), carried
+// unchanged from where they enter (PathText, a folder walk, a stored file)
+// to the system call: unlike the program's text they never pass through the
+// ANSI code page, which has no place for most of the world's letters, so a
+// name reaches the file system exactly as it was given. Messages show them
+// through DisplayPath. The type and creator codes travel with the path record
+// and change nothing in the file.
 //
 // Unlike the Windows original, no path is ever cut or refused for its length:
 // a cut path can open or delete the wrong file, and the system itself reports
@@ -88,9 +92,18 @@ public:
     // Deletes every file and sub-folder of the folder, recursively.
     void DeleteContents(XProgress* progress = nullptr) const;
 
-    // The path as the system wants it: UTF-8.
+    // The path as the system wants it: the bytes it holds.
     std::string SystemPath() const;
     static std::string ToSystemPath(const char* path);
+
+    // The bytes of a path Qt holds as text (UTF-8; a byte Qt could only hold
+    // escaped, see XCodePage::SystemToUtf16, comes back as that byte).
+    static XString PathText(const QString& path);
+    // The path as the program's text, for messages only: a character the
+    // ANSI code page has no place for, or a byte that is not UTF-8, shows as
+    // '?'.
+    XString DisplayPath() const;
+    static XString DisplayText(const char* path);
 
     // Throws XException with the system error code; the message is the given
     // text followed by ": " and the system's text for the code.

@@ -68,7 +68,7 @@ void XLogFile::Write(int level, const char* text)
         WriteLine(text);
         textFile_->Close();
     } catch (...) {
-        textFile_->Close();
+        textFile_->Release();
         throw;
     }
 }

@@ -196,7 +196,7 @@ void XXmlFile::Create(const XFileSpec& spec, const XString& root, bool declarati
 {
     Close();
     if (spec.IsFolder())
-        XThrowError(0, "Can't open non-file: %s", spec.Path());
+        XThrowError(0, "Can't open non-file: %s", spec.DisplayPath().Buffer());
     target_ = spec;
     temporary_ = spec;
     temporary_.SetName(XString(spec.Name()) + kTemporarySuffix);
@@ -251,10 +251,11 @@ void XXmlFile::EndTag(const XString& name)
         rootEnded_ = true;
 }
 
-void XXmlFile::End(const XString& root)
+void XXmlFile::End(const XString& root, const std::function<void()>& beforeReplacing)
 {
     EndTag(root);
-    Close();
+    inTag_ = false;
+    FinishWriting(rootEnded_, beforeReplacing);
 }
 
 XString XXmlFile::EscapeValue(const XString& value)
@@ -315,19 +316,26 @@ bool XXmlFile::AtEnd()
     return !file_->PeekIs(0, &equal);
 }
 
-void XXmlFile::FinishWriting(bool publish)
+void XXmlFile::FinishWriting(bool publish, const std::function<void()>& beforeReplacing)
 {
     writing_ = false;
     rootEnded_ = false;
-    file_->Close();
     const std::string temporary = temporary_.SystemPath();
-    if (!publish) {
+    try {
+        if (!publish) {
+            file_->Release();
+            ::unlink(temporary.c_str());
+            return;
+        }
+        file_->Close();
+        if (beforeReplacing)
+            beforeReplacing();
+        if (std::rename(temporary.c_str(), target_.SystemPath().c_str()) != 0)
+            XFileSpec::ThrowSystemError(errno,
+                                        std::string("Could not replace file: ") + target_.DisplayPath().Buffer());
+    } catch (...) {
+        file_->Release();
         ::unlink(temporary.c_str());
-        return;
-    }
-    if (std::rename(temporary.c_str(), target_.SystemPath().c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        XFileSpec::ThrowSystemError(error, std::string("Could not replace file: ") + target_.Path());
+        throw;
     }
 }

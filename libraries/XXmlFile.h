@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "XFileSpec.h"
@@ -59,8 +60,10 @@ public:
     void WriteAttribute(const XString& name, const XString& value);
     void EndStartTag(bool empty);
     void EndTag(const XString& name);
-    // Ends the root element and closes the file.
-    void End(const XString& root);
+    // Ends the root element and closes the file. beforeReplacing, when
+    // given, runs once the file is whole beside its target and before it
+    // replaces the target; when it throws, the target is left as it was.
+    void End(const XString& root, const std::function<void()>& beforeReplacing = nullptr);
 
     // Value text as written into a quoted attribute, and back.
     static XString EscapeValue(const XString& value);
@@ -70,7 +73,7 @@ private:
     // True when the next character is c; false also at the end of the file.
     bool NextIs(char c);
     bool AtEnd();
-    void FinishWriting(bool publish);
+    void FinishWriting(bool publish, const std::function<void()>& beforeReplacing = nullptr);
 
     std::unique_ptr<XTextFile> file_;
     // A tag's name was read and its end ('>' or "/>") not yet reached.

@@ -14,13 +14,25 @@
 --   students: non-current ones (lCurrent 0), withdrawn ones (iStatusType 3)
 --   who leave after today, on today or left before, nameless ones (both
 --   names empty), ones without a first name, NULL birth dates and e-mails;
---   tracks that are current, open-ended, ended last year, of another school;
+--   tracks that are current, open-ended, ended last year, of another school,
+--   of school 0 without students; meetings on a day, in a block or on a track
+--   the export leaves out; names in Windows-1252 or holding a line break;
 --   user-defined fields of students and contacts, among them a caption with
 --   blanks, a lower-case alias, types the export does not know, and a field
 --   name that is no plain identifier;
+--   contacts shared by students of both schools, relationships in either of
+--   two columns, phones that need normalising or cannot be read, contact
+--   user-defined fields of every type letter and two with one caption;
+--   empty and NULL medical memos, medications with and without method, dose,
+--   frequency and reason, administrations and dose rows side by side, one by
+--   a staff id on no staff list, an exempted immunization, physicians on
+--   records of school 0 and a record without a physician;
 --   staff who are inactive, nameless, of school 0 or of another school;
 --   attendance codes that are empty or blank; private conduct records; class
---   resources without a teacher; sub-classes.
+--   resources without a teacher; sub-classes;
+--   enrollments that were dropped, ended yesterday, began before or end after
+--   the school year, have no class or a sub-class, with their marks; conduct
+--   records of other schools' students and of students not current.
 
 CREATE TEMP TABLE k AS
 SELECT n,
@@ -180,6 +192,27 @@ FROM Track t,
       UNION ALL SELECT 4, 'BLOCK' UNION ALL SELECT 5, 'Homeroom Block') b
 ORDER BY t.iTrackID, b.k;
 
+-- A lunch period without a block number, named in Windows-1252 (an en dash),
+-- and a block whose name holds a line break.
+INSERT INTO Blocks (iBlockNumber, cName, iTrackID, tStartTime, tEndTime, iSchoolID) VALUES
+ (NULL, 'Midi – Lunch Period', 1, '13:55:00', '14:25:00', 1),
+ (6, 'Flex' || char(13, 10) || 'Block', 2, '14:30:00', '15:00:00', 1);
+
+-- A track of school 0 that no student follows: its rows pass the school
+-- condition but not the track inclusion. Its two terms would make a Year line
+-- if they counted; its few calendar days lie inside the school year.
+INSERT INTO Track (iTrackID, cName, iSchoolID, dStartDate, dEndDate) SELECT 5, 'Shared', 0, ystart, NULL FROM k;
+INSERT INTO Calendar (iTrackID, dDate, cDayNumber, iSchoolID)
+SELECT 5, ystart, '1', 0 FROM k UNION ALL SELECT 5, date(ystart, '+1 day'), '2', 0 FROM k;
+INSERT INTO Term (iTermID, cName, dStartDate, dEndDate, iTrackID, iSchoolID)
+SELECT 6, 'Fall', ystart, printf('%04d-12-19', sy), 5, 0 FROM k
+UNION ALL SELECT 7, 'Spring', printf('%04d-01-05', sy + 1), yend, 5, 0 FROM k;
+INSERT INTO ReportPeriod (iReportPeriodID, cName, dStartDate, dEndDate, iTermID, iSchoolID)
+SELECT 10 + iTermID, cName || ' Final', dStartDate, dEndDate, iTermID, iSchoolID FROM Term WHERE iTrackID = 5;
+INSERT INTO Days (iDayNumber, cName, iTrackID, iSchoolID) VALUES (1, 'Day 1', 5, 0), (2, 'Day 2', 5, 0);
+INSERT INTO Blocks (iBlockNumber, cName, iTrackID, tStartTime, tEndTime, iSchoolID) VALUES
+ (1, 'Block 1', 5, '09:00:00', '10:00:00', 0);
+
 -- ---------------------------------------------------------------- staff
 
 INSERT INTO Staff (iStaffID, cStaffCode, iTitleID, cLastName, cFirstName, lInactive, mEmail, iDepartmentID,
@@ -226,7 +259,7 @@ SELECT i, printf('S%06d', i),
        CASE WHEN i % 19 = 0 THEN '' ELSE printf('%010d', (i * 104729) % 9999999999) END,
        CASE WHEN i % 40 = 9 THEN 1 ELSE 0 END,
        CASE WHEN i % 40 = 9 THEN 'Custody order on file.' || char(13, 10) || 'Release to mother only.' END,
-       CASE i % 15 WHEN 4 THEN 'Asthma: carries an inhaler' WHEN 5 THEN '' END,
+       CASE i % 15 WHEN 4 THEN 'Asthma: carries an inhaler' WHEN 5 THEN '' WHEN 8 THEN '' END,
        i,
        CASE WHEN school = 2 THEN 4 WHEN school = 0 THEN 1 WHEN i % 3 = 0 THEN 2 ELSE 1 END,
        1 + i % 13,
@@ -295,7 +328,10 @@ FROM ids, k WHERE i % 4 <> 3;
 
 -- Two contacts per student (one where i % 9 is 4), living at the student's
 -- address; every 25th student also has the first contact of the student
--- before, a sibling.
+-- before, a sibling, and every 50th student's first contact is also that of
+-- a student of the other school. Where i % 8 is 3 a student also has an
+-- emergency contact living elsewhere, whose phones need an extension and
+-- cannot be read as a phone number, and whose address has a line break.
 INSERT INTO Contact (iContactID, cLastName, cFirstName, iTitleID, cBusPhone, mCellPhone, mEmail, iLocationID)
 SELECT 2 * i - 1 + c, s.cLastName, (SELECT name FROM fn WHERE k = (i * 3 + 7 + c * 5) % 20),
        CASE c WHEN 0 THEN 11 ELSE 10 END,
@@ -306,21 +342,66 @@ SELECT 2 * i - 1 + c, s.cLastName, (SELECT name FROM fn WHERE k = (i * 3 + 7 + c
 FROM ids JOIN Student s ON s.iStudentID = ids.i,
      (SELECT 0 AS c UNION ALL SELECT 1) cc
 WHERE NOT (c = 1 AND i % 9 = 4);
+INSERT INTO Contact (iContactID, cLastName, cFirstName, iTitleID, cBusPhone, mCellPhone, mEmail, iLocationID)
+SELECT 2 * n + i, (SELECT name FROM ln WHERE k = (i * 11) % 30), (SELECT name FROM fn WHERE k = (i * 5) % 20),
+       CASE WHEN i % 3 = 0 THEN 13 ELSE 14 END,
+       printf('(555) 610-%04d ext 12', i), '555 12', '', n + i
+FROM ids, k WHERE i % 8 = 3;
 
-INSERT INTO ContactRelation (iContactRelationID, iStudentID, iContactID, iRelationID, iContactPriority,
-                             lLivesWithStudent)
-SELECT 3 * i - 2, i, 2 * i - 1, 15, 1, 1 FROM ids
+INSERT INTO ContactRelation (iContactRelationID, iStudentID, iContactID, iRelationID, iLV_RelationID,
+                             iContactPriority, lLivesWithStudent)
+SELECT 3 * i - 2, i, 2 * i - 1, 15, NULL, 1, 1 FROM ids
 UNION ALL
-SELECT 3 * i - 1, i, 2 * i, 16, 2, CASE WHEN i % 5 = 0 THEN 0 ELSE 1 END FROM ids WHERE i % 9 <> 4
+SELECT 3 * i - 1, i, 2 * i, 16, NULL, 2, CASE WHEN i % 5 = 0 THEN 0 ELSE 1 END FROM ids WHERE i % 9 <> 4
 UNION ALL
-SELECT 3 * i, i, 2 * (i - 1) - 1, 17, 3, 0 FROM ids WHERE i % 25 = 2;
+SELECT 3 * i, i, 2 * (i - 1) - 1, 17, NULL, 3, 0 FROM ids WHERE i % 25 = 2
+UNION ALL
+SELECT 3 * n + i, i, 2 * n + i, NULL, 18, 4, 0 FROM ids, k WHERE i % 8 = 3
+UNION ALL
+SELECT 4 * n + i, i + 9, 2 * i - 1, 15, 17, 1, 0 FROM ids, k WHERE i % 50 = 1 AND i + 9 <= n;
 
-INSERT INTO UserContact (iContactID, cEmployer, dLastContacted, lCustody)
+-- The emergency contacts' own addresses, after the students' ones.
+INSERT INTO Location (iLocationID, cApartment, cHouseNo, cStreet, iCityID, iRegionID, cPostalCode, iCountryID, cPhone)
+SELECT n + i, 'Unit ' || i || char(13, 10) || 'Rear door', NULL, 'Harbour Rd', 6, 9, printf('R3C %dT%d', i % 10, i % 7),
+       NULL, '555-0199'
+FROM ids, k WHERE i % 8 = 3;
+
+-- Contact user-defined fields of every type letter the export knows, two
+-- with one caption and their own types, a caption with a line break, a type
+-- it does not know and a field name that is no plain column name.
+INSERT INTO DataTypes (idatatypesid, cType) VALUES
+ (161, 'B'), (162, 'F'), (163, 'G'), (164, 'T'), (165, 'Y'), (166, 'I');
+
+INSERT INTO Fields (iFieldsID, cAlias, cFieldName, cCaption, idatatypesid) VALUES
+ (40, 'UserContact', 'cCustodyNote', 'Custody', 101),
+ (41, 'UserContact', 'nScore', 'Score', 161),
+ (42, 'UserContact', 'nRating', 'Rating', 162),
+ (43, 'UserContact', 'mPicture', 'Picture', 163),
+ (44, 'UserContact', 'iChildren', 'Children', 166),
+ (45, 'UserContact', 'mNotes', 'Emergency' || char(13, 10) || 'Plan', 105),
+ (46, 'UserContact', 'nIncome', 'Income', 104),
+ (47, 'UserContact', 'cCalled', 'Last Call', 164),
+ (48, 'UserContact', 'nDonation', 'Donation', 165),
+ (49, 'UserContact', 'cLegacy', 'Legacy', 108),
+ (50, 'UserContact', 'cEmployer FROM Contact --', 'Employer Again', 101);
+
+-- The first contact of every student has a row of user-defined fields; the
+-- emergency contacts have one with nothing in it.
+INSERT INTO UserContact (iContactID, cEmployer, dLastContacted, lCustody, cCustodyNote, nScore, nRating, mPicture,
+                         iChildren, mNotes, nIncome, cCalled, nDonation, cLegacy)
 SELECT 2 * i - 1,
        CASE WHEN i % 3 = 0 THEN NULL ELSE 'Employer ' || (1 + i % 12) END,
        date(today, (-(i % 120)) || ' days'),
-       CASE WHEN i % 7 = 0 THEN 1 ELSE 0 END
+       CASE WHEN i % 7 = 0 THEN 1 ELSE 0 END,
+       CASE WHEN i % 7 = 0 THEN 'Court order on file' END,
+       i * 0.25, (i % 5) + 0.5, 'photo' || i || '.jpg', i % 4,
+       CASE WHEN i % 4 = 1 THEN 'Call after 5pm' || char(13, 10) || 'Speaks French' ELSE '' END,
+       i * 1000 + 0.5,
+       date(today, (-(i % 30)) || ' days') || printf(' %02d:%02d:00', 8 + i % 9, (i * 7) % 60),
+       CASE WHEN i % 2 = 0 THEN 25 END,
+       'old' || i
 FROM ids, k;
+INSERT INTO UserContact (iContactID) SELECT 2 * n + i FROM ids, k WHERE i % 8 = 3;
 
 -- ---------------------------------------------------------------- health
 
@@ -331,6 +412,17 @@ INSERT INTO StudentMedication (iStudentMedicationID, iMedicationRecID, iStudentI
 SELECT i, i, i, 1 + i % 4, 26 + i % 3, '5mg', 'daily', CASE WHEN i % 2 = 0 THEN 'pain' END,
        date(ystart, '+10 days')
 FROM ids, k WHERE i % 15 = 4;
+-- More medications, their notes from every mix of method, dose, frequency
+-- and reason (a method the value list lacks; a reason on two lines).
+INSERT INTO StudentMedication (iStudentMedicationID, iMedicationRecID, iStudentID, iMedicationID,
+                               iMedicationMethodID, mDose, mFrequency, mReason, dStartDate)
+SELECT n + i, n + i, i, 1 + i % 4,
+       CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN 99 ELSE 26 END,
+       CASE i % 4 WHEN 2 THEN '5mg' WHEN 0 THEN '2 puffs' WHEN 1 THEN '' END,
+       CASE i % 4 WHEN 2 THEN 'daily' WHEN 3 THEN 'twice daily' WHEN 1 THEN '' END,
+       CASE i % 4 WHEN 0 THEN 'asthma' || char(13, 10) || 'attacks' WHEN 1 THEN '' ELSE 'pain' END,
+       date(ystart, '+' || (i % 30) || ' days')
+FROM ids, k WHERE i % 5 = 2;
 
 -- Staff id 9999 dispensed one dose and is on no staff list.
 INSERT INTO HealthMedicationDetail (iMedicationRecDetailID, iMedicationRecID, dDate, tTime, nQuantity, iDispensedByID)
@@ -338,11 +430,28 @@ SELECT 2 * i - 1 + c, i, date(ystart, (20 + 7 * c) || ' days'), '12:15:00',
        CASE WHEN c = 1 THEN NULL ELSE 1 END,
        CASE WHEN i % 45 = 4 THEN 9999 ELSE 1 + i % staff END
 FROM ids, k, (SELECT 0 AS c UNION ALL SELECT 1) cc WHERE i % 15 = 4;
+-- One administration of each further medication: by staff member 3, by 9999
+-- (on no staff list) or by nobody recorded.
+INSERT INTO HealthMedicationDetail (iMedicationRecDetailID, iMedicationRecID, dDate, tTime, nQuantity, iDispensedByID)
+SELECT 2 * n + i, n + i, date(ystart, (40 + i) || ' days'), '08:05:00',
+       CASE WHEN i % 4 = 0 THEN NULL ELSE i % 4 END,
+       CASE i % 4 WHEN 3 THEN 9999 WHEN 1 THEN NULL ELSE 3 END
+FROM ids, k WHERE i % 5 = 2;
+
+-- Three doses of every medication, given by staff members 3 and 5 and by
+-- 9999; they stay out of the export while the administrations above are there.
+INSERT INTO HealthMedicationDose (iMedicationDoseID, iStudentMedicationID, dDate, nQuantity, cDispensedByID)
+SELECT 3 * m.iStudentMedicationID - 2 + d, m.iStudentMedicationID, date(m.dStartDate, (7 * d) || ' days'), 1 + d,
+       CASE d WHEN 0 THEN '3' WHEN 1 THEN '5' ELSE '9999' END
+FROM StudentMedication m, (SELECT 0 AS d UNION ALL SELECT 1 UNION ALL SELECT 2) dd;
 
 INSERT INTO HealthVisit (iHealthVisitID, iStudentID, dDate, tTime, mReason, mResult)
 SELECT i, i, date(ystart, (30 + i % 60) || ' days'), printf('%02d:%02d:00', 9 + i % 6, (i * 7) % 60),
        'Headache', CASE WHEN i % 24 = 1 THEN NULL ELSE 'Rested, returned to class' END
 FROM ids, k WHERE i % 12 = 1;
+INSERT INTO HealthVisit (iHealthVisitID, iStudentID, dDate, tTime, mReason, mResult)
+SELECT n + i, i, date(ystart, (100 + i) || ' days'), '14:45:00', 'Fell in gym' || char(13, 10) || 'Ice pack', ''
+FROM ids, k WHERE i % 9 = 8;
 
 INSERT INTO Immunization (iImmunizationID, cName) VALUES (1, 'MMR'), (2, 'Hepatitis B'), (3, 'Tetanus');
 
@@ -356,6 +465,11 @@ SELECT 2 * i - 1 + c, i, date(today, (-(400 + 200 * c + i % 100)) || ' days'),
        CASE WHEN i % 25 = 15 AND c = 1 THEN 29 + i % 2 END,
        CASE WHEN c = 0 THEN 'Public Health Nurse' END
 FROM ids, k, (SELECT 0 AS c UNION ALL SELECT 1) cc WHERE i % 5 = 0;
+-- A third dose of the exempted immunizations, its nurse's name on two lines.
+INSERT INTO StudentImmunizationDate (iStudentImmunizationDateID, iStudentImmunizationID, dDate, lExempt,
+                                     iExemptReasonID, mAdministeredBy)
+SELECT 2 * n + i, i, date(today, (-(100 + i % 100)) || ' days'), 0, NULL, 'J. Lee' || char(13, 10) || 'Clinic'
+FROM ids, k WHERE i % 25 = 15;
 
 -- Physicians of every sixth student; a record of school 0 and one without a
 -- physician's name among them.
@@ -366,14 +480,22 @@ SELECT i, i, CASE WHEN i % 42 = 13 THEN 0 ELSE school END,
        (100 + i % 50) || ' Clinic Rd' || char(13, 10) || 'Northgate',
        printf('555.%03d.%04d', 700 + i % 100, (i * 17) % 10000)
 FROM ids WHERE i % 6 = 1;
+-- The students with a disease on record and no physician have a health
+-- record without one.
+INSERT INTO HealthDocumentation (iHealthDocumentationID, iStudentID, iSchoolID, cPhysician, cPhysicianAddress,
+                                 cPhysicianPhone)
+SELECT n + i, i, school, '', '', '' FROM ids, k WHERE i % 20 = 3 AND i % 6 <> 1;
 
 INSERT INTO HealthCondition (iHealthConditionID, iStudentID, dDate, ilv_ConditionID)
 SELECT i, i, date(today, (-(30 + i % 300)) || ' days'), 23 + i % 3 FROM ids, k WHERE i % 20 = 3;
+INSERT INTO HealthCondition (iHealthConditionID, iStudentID, dDate, ilv_ConditionID)
+SELECT n + i, i, date(today, (-(60 + i % 200)) || ' days'), 23 + (i / 6) % 3 FROM ids, k WHERE i % 6 = 1;
 
 -- ---------------------------------------------------------------- courses
 
 INSERT INTO Room (iRoomID, cName, iSchoolID) VALUES
- (1, 'Room 101', 1), (2, 'Room 102', 1), (3, 'Lab A', 1), (4, 'Gym', 1), (5, 'Portable 1', 2), (6, 'Board Room', 0);
+ (1, 'Room 101', 1), (2, 'Room 102', 1), (3, 'Lab A', 1), (4, 'Gym', 1), (5, 'Portable 1', 2), (6, 'Board Room', 0),
+ (7, 'Salle d’étude', 1);
 
 CREATE TEMP TABLE g_course AS
 WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < (SELECT courses FROM k))
@@ -417,6 +539,31 @@ SELECT id, 1 + (id + 2 * m) % 5,
 FROM g_class, (SELECT 0 AS m UNION ALL SELECT 1) mm
 ORDER BY id, m;
 
+-- A course named in Windows-1252, and three classes after every generated
+-- one: on the included track 1 (a second resource without a teacher; one
+-- meeting that is written, one on a day 7 and one in a block 9 that track 1
+-- does not have, one in a term of another track), on the ended track 3 and
+-- on the school-0 track 5 that no student follows.
+INSERT INTO Course (iCourseID, cName, iSubjectID, iSchoolID)
+SELECT courses + 1, 'Français – Immersion', NULL, 1 FROM k;
+
+INSERT INTO Class (iClassID, iCourseID, nCredit, imaster_classid, iTrackID, iSchoolID)
+SELECT 3 * courses + 1, courses + 1, 1.0, 0, 1, 1 FROM k
+UNION ALL SELECT 3 * courses + 2, 1, 1.0, 0, 3, 1 FROM k
+UNION ALL SELECT 3 * courses + 3, 4, 0.5, 0, 5, 0 FROM k;
+
+INSERT INTO ClassResource (iClassResourceID, iClassID, iStaffID, iRoomID, iSchoolID)
+SELECT 9 * courses + 1, 3 * courses + 1, 1, 3, 1 FROM k
+UNION ALL SELECT 9 * courses + 2, 3 * courses + 1, 0, 7, 1 FROM k
+UNION ALL SELECT 9 * courses + 3, 3 * courses + 2, 2, 1, 1 FROM k
+UNION ALL SELECT 9 * courses + 4, 3 * courses + 3, 3, 6, 0 FROM k;
+
+INSERT INTO ClassSchedule (iClassResourceID, iBlockNumber, iDayNumber, iTermID, iSchoolID)
+SELECT 9 * courses + r, b, d, t, s
+FROM k, (SELECT 1 AS r, 1 AS b, 1 AS d, 1 AS t, 1 AS s UNION ALL SELECT 1, 2, 7, 1, 1
+         UNION ALL SELECT 1, 9, 2, 2, 1 UNION ALL SELECT 1, 1, 1, 3, 1
+         UNION ALL SELECT 3, 1, 1, 4, 1 UNION ALL SELECT 4, 1, 1, 6, 0) m;
+
 -- Five classes per student; the fifth of every sixth student was dropped.
 CREATE TEMP TABLE enrol AS
 SELECT 5 * (i - 1) + j + 1 AS id, i AS student, j,
@@ -445,6 +592,38 @@ SELECT id, student, class, 1, CHAR(65 + (id * 3) % 5),
        CASE WHEN j = 0 THEN id ELSE 0 END
 FROM enrol WHERE j < 3;
 
+-- Enrollments around the school's dates, each with a mark: every twentieth
+-- student (the first) also took a class from a week before the school year,
+-- one that ended yesterday and one that ends after the school year; the
+-- second has an enrollment without a class and one in a sub-class. The
+-- dropped class of every sixth student has a mark and its history too.
+CREATE TEMP TABLE enrol_more AS
+SELECT 5 * n + 10 * (i - 1) + j - 4 AS id, i AS student, j,
+       1 + ((i * 7 + j * 13) % (2 * courses)) AS class,
+       CASE WHEN j = 5 THEN date(ystart, '-7 days') ELSE ystart END AS din,
+       CASE j WHEN 6 THEN date(today, '-1 day') WHEN 7 THEN date(yend, '+10 days') END AS dout
+FROM ids, k, (SELECT 5 AS j UNION ALL SELECT 6 UNION ALL SELECT 7) jj
+WHERE i % 20 = 1
+UNION ALL
+SELECT 5 * n + 10 * (i - 1) + j - 4, i, j, CASE j WHEN 8 THEN 0 ELSE 2 * courses + 1 END, ystart, NULL
+FROM ids, k, (SELECT 8 AS j UNION ALL SELECT 9) jj
+WHERE i % 20 = 2;
+
+INSERT INTO Enrollment (iEnrollmentID, iStudentID, iClassID, dInDate, dOutDate, lCurrent)
+SELECT id, student, class, din, dout, 1 FROM enrol_more;
+
+INSERT INTO MarksHistory (iMarksHistoryID, cTerm, cAlphaMark, nFinalMark, nExamMark, nAbsences, nLates)
+SELECT id, 'T2', 'C', 66.5, 70, 2.5, 1 FROM enrol_more WHERE j = 6
+UNION ALL
+SELECT id, 'T1', 'F', 40, 35, 9, 4 FROM enrol WHERE j = 4 AND student % 6 = 0;
+
+INSERT INTO Marks (iMarksID, iStudentID, iClassID, iReportPeriodID, cMark, nMark, iMarkEffortID, cExamMark, nExamMark,
+                   iExamEffortID, cFinalMark, nFinalMark, iFinalEffortID, iMarksHistoryID)
+SELECT id, student, class, 2, 'B', 77.5, 2, NULL, NULL, NULL, 'B', 78, 2, CASE WHEN j = 6 THEN id ELSE 0 END
+FROM enrol_more WHERE j < 8
+UNION ALL
+SELECT id, student, class, 1, 'F', 40, 4, 'F', 35, 4, 'F', 40, 4, id FROM enrol WHERE j = 4 AND student % 6 = 0;
+
 -- ---------------------------------------------------------------- conduct
 
 INSERT INTO DisciplineReasons (iDisciplineReasonsID, cName, iSchoolID) VALUES
@@ -472,6 +651,31 @@ SELECT i, i, date(today, (-(10 + i % 60)) || ' days'), 'Suspended for ' || (1 + 
        CASE WHEN i % 99 = 8 THEN NULL ELSE date(today, (-(7 + i % 60)) || ' days') END,
        'Returned after meeting', i % 2, 45 + i % 2
 FROM ids, k WHERE i % 33 IN (8, 9);
+
+-- A second offence and a second action of every sixteenth incident; an
+-- incident of a student of the other school. Suspensions of a student who is
+-- not current and of one of the other school, and a permanent one in school.
+INSERT INTO Discipline (iDisciplineID, iStudentID, dDisciplineDate, mDisciplineComment, iHandleID, dActionDate,
+                        mActionComment, iDemeritsSubtracted, lPrivate)
+SELECT n + i, i, date(today, '-2 days'), 'Broke a window', 1, date(today, '-1 days'), 'Paid for the window', 3, 0
+FROM ids, k WHERE i % 20 = 10;
+
+INSERT INTO DisciplineOffence (iDisciplineOffenceID, iDisciplineID, iDisciplineReasonID)
+SELECT n + i, n + i, 3 FROM ids, k WHERE i % 20 = 10
+UNION ALL
+SELECT 2 * n + i, i, 2 + i % 3 FROM ids, k WHERE i % 16 = 1;
+
+INSERT INTO DisciplineAction (iDisciplineActionID, iDisciplineID, iActionID)
+SELECT n + i, n + i, 39 FROM ids, k WHERE i % 20 = 10
+UNION ALL
+SELECT 2 * n + i, i, 42 FROM ids, k WHERE i % 16 = 1;
+
+INSERT INTO Suspensions (iSuspensionsID, iStudentID, dSuspendDate, mSuspendComment, iSuspendCodeID, iLevel,
+                         lPermenent, cHandledBy, lPrivate, dResolutionDate, mResolutionComment, lInOut,
+                         iResolutionCodeID)
+SELECT n + i, i, date(today, '-30 days'), 'Repeated fighting', 44, 3, CASE WHEN i % 20 = 13 THEN 1 ELSE 0 END,
+       'Vice-principal', 0, date(today, '-20 days'), 'Moved to another school', 1, 46
+FROM ids, k WHERE i % 20 IN (5, 10, 13);
 
 -- ---------------------------------------------------------------- attendance
 
@@ -510,3 +714,29 @@ SELECT student, 1 + ((student * 7 + (dn % 3) * 13) % (2 * courses)),
        school
 FROM away, k
 ORDER BY 3, 1, 2;
+
+-- Records the export never stages: on an early school day of the year, every
+-- third student has a whole-day record with an empty or a blank code, and a
+-- class record with the other; every fourth student has records on a day of
+-- last school year, before the year's first day.
+INSERT INTO Attendance (iStudentID, iClassID, dDate, iBlockNumber, iAttendanceStatusID, iSchoolID)
+SELECT s.iStudentID, 0, d.day, 1, 4 + s.iStudentID % 2, s.iSchoolID
+FROM Student s
+JOIN (SELECT track, day, row_number() OVER (PARTITION BY track ORDER BY day) AS nth FROM schoolday) d
+  ON d.track = s.iTrackID AND d.nth = 3 + s.iStudentID % 5
+WHERE s.iStudentID % 3 = 1
+UNION ALL
+SELECT s.iStudentID, 1 + (s.iStudentID * 7) % (2 * k.courses), d.day, 1 + s.iStudentID % 5, 5 - s.iStudentID % 2,
+       s.iSchoolID
+FROM Student s, k
+JOIN (SELECT track, day, row_number() OVER (PARTITION BY track ORDER BY day) AS nth FROM schoolday) d
+  ON d.track = s.iTrackID AND d.nth = 3 + s.iStudentID % 5
+WHERE s.iStudentID % 3 = 1
+UNION ALL
+SELECT i, 0, printf('%04d-05-20', sy), b.k, 1, school
+FROM ids, k, (SELECT 1 AS k UNION ALL SELECT 2) b
+WHERE i % 4 = 2
+UNION ALL
+SELECT i, 1 + (i * 3) % (2 * courses), printf('%04d-05-21', sy), 1 + i % 5, 2, school
+FROM ids, k
+WHERE i % 4 = 2;

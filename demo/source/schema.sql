@@ -236,22 +236,37 @@ CREATE TABLE Contact (
     iLocationID INTEGER
 );
 
+-- A source keeps the relationship in iRelationID or in iLV_RelationID (both
+-- values of list 41); this one has both columns.
 CREATE TABLE ContactRelation (
     iContactRelationID INTEGER PRIMARY KEY,
     iStudentID INTEGER,
     iContactID INTEGER,
     iRelationID INTEGER,
+    iLV_RelationID INTEGER,
     iContactPriority INTEGER,
     lLivesWithStudent BIT
 );
 CREATE INDEX ContactRelation_Student ON ContactRelation (iStudentID);
 CREATE INDEX ContactRelation_Contact ON ContactRelation (iContactID);
 
+-- The columns of the contact user-defined fields; Fields names them and
+-- gives their types.
 CREATE TABLE UserContact (
     iContactID INTEGER PRIMARY KEY,
     cEmployer TEXT,
     dLastContacted DATE,
-    lCustody BIT
+    lCustody BIT,
+    cCustodyNote TEXT,
+    nScore NUMERIC(9,2),
+    nRating NUMERIC(9,2),
+    mPicture TEXT,
+    iChildren INTEGER,
+    mNotes TEXT,
+    nIncome NUMERIC(9,2),
+    cCalled TEXT,
+    nDonation NUMERIC(9,2),
+    cLegacy TEXT
 );
 
 -- ---------------------------------------------------------------- health
@@ -280,6 +295,16 @@ CREATE TABLE HealthMedicationDetail (
     tTime TIME,
     nQuantity NUMERIC(9,2),
     iDispensedByID INTEGER
+);
+
+-- The doses of a student medication; read only where HealthMedicationDetail
+-- is missing.
+CREATE TABLE HealthMedicationDose (
+    iMedicationDoseID INTEGER PRIMARY KEY,
+    iStudentMedicationID INTEGER,
+    dDate DATE,
+    nQuantity NUMERIC(9,2),
+    cDispensedByID TEXT
 );
 
 CREATE TABLE HealthVisit (

@@ -16,11 +16,10 @@ namespace {
 constexpr int kInfoCapacity = 256;
 constexpr const char* kSource = "ADODB.Connection";
 
-void WipeWide(std::u16string& text) {
-    volatile char16_t* p = text.data();
-    for (size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
-    text.clear();
+// The connection string as the driver manager takes it: in the system's
+// encoding, UTF-8.
+std::string SystemText(const XString& text) {
+    return XCodePage::ToUtf8(text.Buffer(), text.Length(), XCodePage::kAnsi);
 }
 
 }  // namespace
@@ -41,13 +40,13 @@ void Connection::Open(const XString& connectionString) {
         errors_.Assign(error.Errors());
         throw;
     }
-    std::u16string wide = XCodePage::ToUtf16(odbc.Buffer(), odbc.Length());
+    std::string text = SystemText(odbc);
     ConnectionString::Wipe(odbc);
 
     std::vector<Error> failure;
     const char* what = "The connection could not be opened.";
     if (!SQL_SUCCEEDED(env_.Allocate(SQL_NULL_HANDLE))) {
-        WipeWide(wide);
+        ConnectionString::Wipe(text);
         ComError error(E_FAIL_HRESULT, XString("ODBC"), XString("The ODBC environment could not be created."));
         throw error;
     }
@@ -64,16 +63,16 @@ void Connection::Open(const XString& connectionString) {
                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_MODE_READ_ONLY)), 0);
         // The completed string a driver hands back holds the password in clear,
         // so none is asked for.
-        SQLRETURN rc = Odbc().DriverConnect(dbc_.Get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS,
+        SQLRETURN rc = Odbc().DriverConnect(dbc_.Get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
                                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         if (SQL_SUCCEEDED(rc)) {
-            WipeWide(wide);
+            ConnectionString::Wipe(text);
             connected_ = true;
             return;
         }
         failure = OdbcDiagnostics::Collect(SQL_HANDLE_DBC, dbc_.Get());
     }
-    WipeWide(wide);
+    ConnectionString::Wipe(text);
     dbc_.Free();
     env_.Free();
     errors_.Assign(failure);

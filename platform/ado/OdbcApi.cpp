@@ -6,7 +6,7 @@ namespace ado {
 
 const OdbcApi& RealOdbc() {
     static const OdbcApi real = {
-        &SQLAllocHandle, &SQLFreeHandle, &SQLSetEnvAttr,    &SQLSetConnectAttrW, &SQLDriverConnectW,
+        &SQLAllocHandle, &SQLFreeHandle, &SQLSetEnvAttr,    &SQLSetConnectAttrW, &SQLDriverConnect, 
         &SQLDisconnect,  &SQLGetInfoW,   &SQLSetStmtAttrW,  &SQLExecDirectW,     &SQLBindParameter,
         &SQLTablesW,     &SQLColumnsW,   &SQLNumResultCols, &SQLDescribeColW,    &SQLColAttributeW,
         &SQLFetch,       &SQLGetData,    &SQLFreeStmt,      &SQLGetDiagRecW,

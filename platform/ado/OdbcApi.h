@@ -9,12 +9,16 @@ namespace ado {
 // an entry (keeping the original to call on) and make, say, the third execute
 // fail with a chosen diagnostic. Text calls use the wide forms: the driver
 // manager then hands UTF-16 to every driver, whatever its own narrow encoding.
+// The one exception is the connect: unixODBC looks the data source up in
+// odbc.ini by the narrow name, and narrows a wide one as Latin-1, so a name
+// such as "Smäll" (UTF-8 in the file) is found only when it comes as the
+// system's own bytes, as unixODBC's isql passes it.
 struct OdbcApi {
     SQLRETURN (*AllocHandle)(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output);
     SQLRETURN (*FreeHandle)(SQLSMALLINT type, SQLHANDLE handle);
     SQLRETURN (*SetEnvAttr)(SQLHENV env, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
     SQLRETURN (*SetConnectAttr)(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
-    SQLRETURN (*DriverConnect)(SQLHDBC dbc, SQLHWND window, SQLWCHAR* in, SQLSMALLINT inLength, SQLWCHAR* out,
+    SQLRETURN (*DriverConnect)(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
                                SQLSMALLINT outMax, SQLSMALLINT* outLength, SQLUSMALLINT completion);
     SQLRETURN (*Disconnect)(SQLHDBC dbc);
     SQLRETURN (*GetInfo)(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT max, SQLSMALLINT* length);

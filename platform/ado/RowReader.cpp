@@ -3,6 +3,7 @@
 #include "OdbcDiagnostics.h"
 #include "OleDate.h"
 
+#include <cstdint>
 #include <cstring>
 #include <sqlucode.h>
 
@@ -132,6 +133,57 @@ void Map(ColumnInfo& c) {
         c.attributes |= adFldFixed;
     if (c.nullable)
         c.attributes |= adFldIsNullable | adFldMayBeNull;
+}
+
+// An integer column's value at the column's own width and signedness when it
+// fits there. One that does not keeps all its digits as a 64-bit integer, as
+// ADO carries a value wider than the column's type: SQLite declares any
+// INTEGER column SQL_INTEGER and stores 64 bits in it.
+Variant IntegerValue(const ColumnInfo& column, std::int64_t value) {
+    const auto fits = [value](std::int64_t low, std::int64_t high) { return value >= low && value <= high; };
+    switch (column.kind) {
+    case FetchKind::kI2:
+        if (column.valueType == VT_I2 && fits(INT16_MIN, INT16_MAX))
+            return Variant::I2(static_cast<std::int16_t>(value));
+        if (column.valueType != VT_I2 && fits(INT32_MIN, INT32_MAX))
+            return Variant::I4(static_cast<std::int32_t>(value));
+        return Variant::I8(value);
+    case FetchKind::kI4:
+        return fits(INT32_MIN, INT32_MAX) ? Variant::I4(static_cast<std::int32_t>(value)) : Variant::I8(value);
+    case FetchKind::kUI1:
+        if (fits(0, UINT8_MAX))
+            return Variant::UI1(static_cast<std::uint8_t>(value));
+        break;
+    case FetchKind::kUI2:
+        if (fits(0, UINT16_MAX))
+            return Variant::UI2(static_cast<std::uint16_t>(value));
+        break;
+    case FetchKind::kUI4:
+        if (fits(0, UINT32_MAX))
+            return Variant::UI4(static_cast<std::uint32_t>(value));
+        break;
+    case FetchKind::kUI8:
+        return Variant::UI8(static_cast<std::uint64_t>(value));
+    default:
+        return Variant::I8(value);
+    }
+    // The 64 bits of an unsigned column were fetched unsigned.
+    return Variant::UI8(static_cast<std::uint64_t>(value));
+}
+
+long IntegerWidth(VARTYPE type) {
+    switch (type) {
+    case VT_UI1:
+        return 1;
+    case VT_I2:
+    case VT_UI2:
+        return 2;
+    case VT_I4:
+    case VT_UI4:
+        return 4;
+    default:
+        return 8;
+    }
 }
 
 template <typename T>
@@ -383,21 +435,13 @@ Variant RowReader::Value(const ColumnInfo& column, const char* row, int index) {
     case FetchKind::kBool:
         return Variant::Bool(SlotAs<std::int64_t>(row, column.slot) != 0);
     case FetchKind::kI2:
-        if (column.valueType == VT_I2)
-            return Variant::I2(static_cast<std::int16_t>(SlotAs<std::int64_t>(row, column.slot)));
-        return Variant::I4(static_cast<std::int32_t>(SlotAs<std::int64_t>(row, column.slot)));
     case FetchKind::kI4:
-        return Variant::I4(static_cast<std::int32_t>(SlotAs<std::int64_t>(row, column.slot)));
     case FetchKind::kI8:
-        return Variant::I8(SlotAs<std::int64_t>(row, column.slot));
     case FetchKind::kUI1:
-        return Variant::UI1(static_cast<std::uint8_t>(SlotAs<std::int64_t>(row, column.slot)));
     case FetchKind::kUI2:
-        return Variant::UI2(static_cast<std::uint16_t>(SlotAs<std::int64_t>(row, column.slot)));
     case FetchKind::kUI4:
-        return Variant::UI4(static_cast<std::uint32_t>(SlotAs<std::int64_t>(row, column.slot)));
     case FetchKind::kUI8:
-        return Variant::UI8(static_cast<std::uint64_t>(SlotAs<std::int64_t>(row, column.slot)));
+        return IntegerValue(column, SlotAs<std::int64_t>(row, column.slot));
     case FetchKind::kR4:
         return Variant::R4(static_cast<float>(SlotAs<double>(row, column.slot)));
     case FetchKind::kR8:
@@ -430,13 +474,15 @@ long RowReader::ActualSize(const ColumnInfo& column, const char* row, int index)
     case FetchKind::kBinary:
         return SlotAs<VarSlot>(row, column.slot).length;
     case FetchKind::kBool:
-    case FetchKind::kI2:
-    case FetchKind::kUI2:
         return 2;
-    case FetchKind::kUI1:
-        return 1;
+    case FetchKind::kI2:
     case FetchKind::kI4:
+    case FetchKind::kI8:
+    case FetchKind::kUI1:
+    case FetchKind::kUI2:
     case FetchKind::kUI4:
+    case FetchKind::kUI8:
+        return IntegerWidth(IntegerValue(column, SlotAs<std::int64_t>(row, column.slot)).Type());
     case FetchKind::kR4:
         return 4;
     case FetchKind::kDecimal:

@@ -195,18 +195,19 @@ TEST_F(LogManagerTest, AppendsToTheFileOfTheSameDay)
     EXPECT_TRUE(text.contains(QStringLiteral("second")));
 }
 
-TEST_F(LogManagerTest, NonLatin1FolderCannotBeOpened)
+// The log goes into the folder as it is named, in any script.
+TEST_F(LogManagerTest, AFolderOfAnyScriptHoldsTheLog)
 {
-    ::testing::internal::CaptureStdout();
-    LogManager log(QStringLiteral("Vesk"), QStringLiteral("Vesk--A"),
-                   dir_.path() + QStringLiteral("/Ω"));
-    const QString console = QString::fromStdString(::testing::internal::GetCapturedStdout());
-    const QString path =
-        dir_.path() + QStringLiteral("/?/Vesk--A-") + today() + QStringLiteral(".log");
-    EXPECT_EQ(log.logFilePath(), path);
-    EXPECT_TRUE(console.contains(QStringLiteral("Log file ") + path
-                                 + QStringLiteral(" cannot be opened.")))
-        << console.toStdString();
+    for (const QString& name : {QStringLiteral("Ω"), QStringLiteral("Szkoła"), QStringLiteral("学校")}) {
+        ::testing::internal::CaptureStdout();
+        LogManager log(QStringLiteral("Vesk"), QStringLiteral("Vesk--A"), dir_.path() + QLatin1Char('/') + name);
+        ::testing::internal::GetCapturedStdout();
+        const QString path = dir_.path() + QLatin1Char('/') + name + QStringLiteral("/Vesk--A-") + today()
+                             + QStringLiteral(".log");
+        EXPECT_EQ(log.logFilePath(), path);
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
 }
 
 TEST_F(LogManagerTest, RetentionKeepsSevenOwnFilesAndNothingElse)

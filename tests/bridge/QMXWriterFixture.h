@@ -31,6 +31,8 @@ public:
     // Rows of the current table that the getters have been asked for, 0-based.
     std::function<bool(std::size_t)> accept = [](std::size_t) { return true; };
     std::function<bool(const ParamMap&, int)> hook = [](const ParamMap&, int) { return true; };
+    // Whether the query of the next OpenTable runs.
+    std::function<bool()> open = [] { return true; };
     std::string dataSource = "VeskDSN";
     int clearQueryCalls = 0;
 
@@ -56,7 +58,7 @@ public:
     void FilterAttendance(const XDate&, const XDate&) override {}
     void ClearAttendanceFilter() override {}
     void WriteAttendanceTables() override {}
-    bool OpenTable(bool) override { return true; }
+    bool OpenTable(bool) override { return open(); }
     bool GetFirstRecord() override
     {
         row = 0;
@@ -101,6 +103,8 @@ public:
     }
 
     using QMXWriter::m_attendanceDb;
+    using QMXWriter::m_dailyHeaderNames;
+    using QMXWriter::m_periodHeaderNames;
     using QMXWriter::m_creatorAlias;
     using QMXWriter::m_crsKeyInSecKey;
     using QMXWriter::m_district;

@@ -161,6 +161,7 @@ TEST_F(MasterFileTest, UpdateFileHasHeadTablesAndTail)
     writer.WriteTable(nullptr, XString());
     SetClock(Ymd(2024, 3, 15), Hms(14, 31, 5));
     writer.EndUpdateFile();
+    writer.PublishUpdateFile();
 
     const std::string head = kRule +
                              "// Velmora Data Extractor for Vesk\r\n// Data Extractor\r\n// 4.0.10.0\r\n"
@@ -216,8 +217,11 @@ TEST_F(MasterFileTest, PragmaBlockWritesEverySetValueInOrder)
               "#pragma minversion \"7.5.0.0\"\r\n\r\n");
 }
 
-TEST_F(MasterFileTest, CrsKeyInSecKeyFailsTheMasterFileAfterTheLinesBeforeIt)
+// The master file is written beside its name and takes it only when whole: a
+// failure part way leaves the earlier one as it was.
+TEST_F(MasterFileTest, CrsKeyInSecKeyFailsTheMasterFileAndLeavesTheEarlierOne)
 {
+    WriteBytes(folder + "Vesk.QMX", "an earlier run's master file");
     writer.m_crsKeyInSecKey = true;
     writer.StartImport();
     try {
@@ -227,8 +231,8 @@ TEST_F(MasterFileTest, CrsKeyInSecKeyFailsTheMasterFileAfterTheLinesBeforeIt)
         EXPECT_STREQ(e.what(), "CrsKeyInSecKey Pragma is deprecated. Do not use!");
     }
     EXPECT_TRUE(writer.HasLog("2|CrsKeyInSecKey Pragma is deprecated. Do not use!|"));
-    const std::string pragmasBefore = kEnginePragmas.substr(0, kEnginePragmas.find("#pragma minversion"));
-    EXPECT_EQ(File("Vesk.QMX"), Banner() + pragmasBefore);
+    EXPECT_EQ(File("Vesk.QMX"), "an earlier run's master file");
+    EXPECT_FALSE(Exists("Vesk.QMX.tmp"));
 }
 
 TEST_F(MasterFileTest, TimingShowsTheDifferenceModuloOneDay)

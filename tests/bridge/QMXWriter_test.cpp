@@ -131,6 +131,21 @@ TEST_F(TableWriterTest, TabCarriageReturnAndLineFeedInAValueBecomeBlanks)
     EXPECT_EQ(File("Defaults.qtb"), "a b  \tv\r\n");
 }
 
+// A step's own row loop writes its data file as WriteTable would: the file
+// emptied, fields cleaned, empty fields kept, every line ended in CR LF.
+TEST_F(TableWriterTest, OwnRowLoopsWriteTheirLinesAsTheTableWriterDoes)
+{
+    WriteBytes(folder + "Days.qtb", "an earlier run's line\r\n");
+    {
+        XTextFile file('\t');
+        writer.OpenDataFile(file, ImportFileNames::Days);
+        writer.WriteDataLine(file, {"1-1", "Day\r\none", "", "a\tb"});
+        writer.WriteDataLine(file, {"caf\xe9 \x96"});
+        file.Close();
+    }
+    EXPECT_EQ(File("Days.qtb"), "1-1\tDay  one\t\ta b\r\ncaf\xe9 \x96\r\n");
+}
+
 TEST_F(TableWriterTest, EmptyTableGivesEmptyFileInMasterMode)
 {
     Begin({Col<0>()});
@@ -150,6 +165,7 @@ TEST_F(TableWriterTest, UpdateModeWritesTitleColumnsRowsAndTerminatorIntoTheUpda
     Begin({Col<0>(), Col<1>()}, "Student Period Attendance", ImportFileNames::StudentPeriodAtt);
     EXPECT_EQ(writer.WriteTable(nullptr, XString()), 2);
     writer.EndUpdateFile();
+    writer.PublishUpdateFile();
 
     EXPECT_EQ(UpdateSections(),
               "// Student Daily Attendance\r\nA\tB\r\n*\r\n\r\n"

@@ -57,6 +57,7 @@ public:
         return f ? XDateTime(values[f].date, values[f].time) : XDateTime();
     }
     int GetInt(DataAccessField* f) override { return f ? static_cast<int>(values[f].number) : 0; }
+    std::int64_t GetInt64(DataAccessField* f) override { return f ? static_cast<std::int64_t>(values[f].number) : 0; }
     double GetDouble(DataAccessField* f) override { return f ? values[f].number : 0; }
     float GetFloat(DataAccessField* f) override { return f ? static_cast<float>(values[f].number) : 0; }
     bool GetBool(DataAccessField* f) override { return f ? values[f].flag : false; }
@@ -290,6 +291,8 @@ TEST(DataAccessBaseColumns, NumberFormatters)
         {"ColumnInt", &DataAccessBase::ColumnInt, 0, "0"},
         {"ColumnIntNoZero", &DataAccessBase::ColumnIntNoZero, 0, ""},
         {"ColumnIntNoZero", &DataAccessBase::ColumnIntNoZero, 10, "10"},
+        // Whole numbers keep every digit: 32 bits would make this key 2.
+        {"ColumnInt", &DataAccessBase::ColumnInt, 4294967298.0, "4294967298"},
         {"ColumnCurrency", &DataAccessBase::ColumnCurrency, 1234.565, "$1234.57"},
         {"ColumnCurrency", &DataAccessBase::ColumnCurrency, -0.5, "$-0.50"},
         {"ColumnWholeNumber", &DataAccessBase::ColumnWholeNumber, 12.75, "12"},
@@ -318,6 +321,8 @@ TEST(DataAccessBaseColumns, NumberFormatters)
     EXPECT_STREQ(db.IntTextNoZero(&db.other), "7");
     db.values[&db.other].number = 0;
     EXPECT_STREQ(db.IntTextNoZero(&db.other), "");
+    db.values[&db.other].number = -4294967298.0;
+    EXPECT_STREQ(db.IntTextNoZero(&db.other), "-4294967298");
     EXPECT_STREQ(db.IntTextNoZero(nullptr), "");
 }
 

@@ -77,6 +77,7 @@ public:
     XDateTime GetDateTime(DataAccessField*) override { return XDateTime(); }
     XTime GetTime(DataAccessField*) override { return XTime(); }
     int GetInt(DataAccessField*) override { return 0; }
+    std::int64_t GetInt64(DataAccessField*) override { return 0; }
     std::int32_t GetLong(DataAccessField*) override { return 0; }
     float GetFloat(DataAccessField*) override { return 0; }
     double GetDouble(DataAccessField*) override { return 0; }

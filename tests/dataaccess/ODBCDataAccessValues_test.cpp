@@ -67,10 +67,12 @@ TEST_F(ValuesTest, FirstRowValues)
     EXPECT_TRUE(db.GetBool(fields[kFlag]));
     EXPECT_STREQ(db.GetBoolText(fields[kFlag]), "1");
     EXPECT_EQ(db.GetInt(fields[kFlag]), 1);
-    // BIGINT: every digit as text, the low 32 bits as an int.
+    // BIGINT: every digit as text and at 64 bits; outside int it is never
+    // cut to its low 32 bits (1 here).
     EXPECT_STREQ(db.GetValue(fields[kBig]), "9007199254740993");
-    EXPECT_EQ(db.GetInt(fields[kBig]), 1);
-    EXPECT_EQ(db.GetLong(fields[kBig]), 1);
+    EXPECT_EQ(db.GetInt64(fields[kBig]), 9007199254740993ll);
+    EXPECT_EQ(db.GetInt(fields[kBig]), INT_MIN);
+    EXPECT_EQ(db.GetLong(fields[kBig]), INT_MIN);
 
     EXPECT_STREQ(db.GetDate(fields[kBorn]).Format("YYYY-MM-DD"), "2024-03-05");
     // A date without a time is at midnight.
@@ -270,13 +272,13 @@ TEST(ODBCDataAccessValues, TranslateNumbersAndTruthOfEachVariantKind)
     } cases[] = {
         {Variant::Dec(negative), -12, -12.5, true},
         {Variant::R8(-3.9), -3, -3.9, true},
-        // Outside int both kinds of number give INT_MIN.
+        // Outside int every kind of number gives INT_MIN, never its low bits.
         {Variant::Dec(ado::Decimal{0, 0, 0, 5000000000ull}), INT_MIN, 5000000000.0, true},
         {Variant::R8(5000000000.0), INT_MIN, 5000000000.0, true},
         {Variant::Dec(ado::Decimal{0, ado::Decimal::kNegative, 0, 2147483648ull}), INT_MIN, -2147483648.0, true},
         {Variant::R8(0.0), 0, 0.0, false},
-        {Variant::UI4(4000000000u), static_cast<int>(4000000000u), 4000000000.0, true},
-        {Variant::I8(0x100000002ll), 2, 4294967298.0, true},
+        {Variant::UI4(4000000000u), INT_MIN, 4000000000.0, true},
+        {Variant::I8(0x100000002ll), INT_MIN, 4294967298.0, true},
         {Variant::Bool(true), 1, 1.0, true},
         {text(u"42"), 42, 42.0, true},
         {text(u"-42"), 0, 0.0, true},
@@ -296,6 +298,24 @@ TEST(ODBCDataAccessValues, TranslateNumbersAndTruthOfEachVariantKind)
         EXPECT_FLOAT_EQ(db.TranslateFloat(c.value), static_cast<float>(c.asDouble)) << label;
         EXPECT_EQ(db.TranslateBool(c.value), c.asBool) << label;
     }
+
+    // At 64 bits the same numbers keep their whole part.
+    const struct {
+        Variant value;
+        std::int64_t whole;
+    } wide[] = {
+        {Variant::I8(0x100000002ll), 4294967298ll},
+        {Variant::UI4(4000000000u), 4000000000ll},
+        {Variant::UI8(18446744073709551615ull), INT64_MIN},
+        {Variant::Dec(ado::Decimal{0, 0, 0, 5000000000ull}), 5000000000ll},
+        {Variant::Dec(negative), -12},
+        {Variant::R8(-5000000000.9), -5000000000ll},
+        {Variant::R8(1e300), INT64_MIN},
+        {text(u"42"), 42},
+        {Variant::Null(), 0},
+    };
+    for (const auto& c : wide)
+        EXPECT_EQ(db.TranslateInt64(c.value), c.whole) << db.TranslateString(c.value).Buffer();
 }
 
 TEST(ODBCDataAccessValues, NegativeWholeDecimalsOnOracleAreReadAsInt)

@@ -275,8 +275,11 @@ TEST(ExpEngineConvertersTest, MarksCounsellorsAndStaffActive)
         engine.Set(counsellor, text);
         EXPECT_EQ(std::string(engine.ConvCounsellorRef()), expected) << text;
     }
+    // The inactive flag by its truth value, as a logical or as a number.
     const std::pair<const char*, const char*> staff[] = {
-        {"false", "T"}, {"False", "T"}, {"FALSE", "T"}, {"true", "F"}, {"0", "F"}, {"", "F"},
+        {"false", "T"}, {"False", "T"}, {"FALSE", "T"}, {"0", "T"},   {"0.00", "T"},
+        {"true", "F"},  {"True", "F"},  {"1", "F"},     {"-1", "F"},  {"2", "F"},
+        {"0.5", "F"},   {"", "F"},      {"0x", "F"},    {"no", "F"},  {"F", "F"},
     };
     for (const auto& [text, expected] : staff) {
         engine.Set(inactive, text);
@@ -396,6 +399,44 @@ TEST(ExpEngineConvertersTest, ImmunizationNote)
         engine.Set(admin, c.admin);
         EXPECT_EQ(std::string(engine.ConvImmunNote()), c.note);
     }
+}
+
+// A composed text is one field of a line: a line break or TAB in any of its
+// parts, the look-up names and staff names included, becomes a blank.
+TEST(ExpEngineConvertersTest, ComposedTextsStayOnOneLine)
+{
+    RowEngine engine;
+    ODBCField* apartment = engine.Field("cApartment");
+    ODBCField* house = engine.Field("cHouseNo");
+    ODBCField* street = engine.Field("cStreet");
+    ODBCField* dispensedBy = engine.Field("iDispensedBy");
+    ODBCField* reason = engine.Field("iExemptReasonID");
+    engine.m_apartmentField = apartment;
+    engine.m_houseNumberField = house;
+    engine.m_streetField = street;
+    engine.m_dispensedByField = dispensedBy;
+    engine.m_exemptReasonField = reason;
+    RowEngine::Store(engine.m_valueLookupCache, "782-1", "Oral\r\nroute");
+    RowEngine::Store(engine.m_valueLookupCache, "783-4", "Reli\ngious");
+    RowEngine::Store(engine.m_staffNameCache, "9", "Ann\r\nLee");
+
+    engine.Set(apartment, "4B\r\nRear");
+    engine.SetCurrent("4B");
+    EXPECT_EQ(std::string(engine.ConvAptLine()), "Apt: 4B  Rear");
+    engine.Set(house, "12\t3");
+    engine.Set(street, "Main\nSt");
+    EXPECT_EQ(std::string(engine.ConvStreetLine()), "12 3 Main St");
+
+    engine.SetCurrent("1");
+    EXPECT_EQ(std::string(engine.ConvMedicationNote()), "Method : Oral  route; ");
+    engine.SetCurrent("");
+    engine.Set(dispensedBy, "9");
+    EXPECT_EQ(std::string(engine.ConvMedAdminNote()), "Dispensed By : Ann  Lee");
+    engine.Set(dispensedBy, "8\r\n9");
+    EXPECT_EQ(std::string(engine.ConvMedAdminNote()), "Dispensed By : 8  9");
+    engine.SetCurrent("0");
+    engine.Set(reason, "4");
+    EXPECT_EQ(std::string(engine.ConvImmunNote()), ": Reli gious");
 }
 
 TEST(ExpEngineConvertersTest, StripBlockWord)

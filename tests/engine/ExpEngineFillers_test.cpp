@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "TestEngine.h"
-#include "XClock.h"
 #include "XException.h"
 #include "XStringPair.h"
 
@@ -66,20 +65,11 @@ XDate Ymd(int year, int month, int day)
 
 using Strings = std::vector<std::string>;
 
-class ExpEngineFillersTest : public ::testing::Test
+class ExpEngineFillersTest : public EngineStepTest
 {
 protected:
-    static void SetUpTestSuite() { OdbcTestEnvironment::Instance(); }
-    void SetUp() override
-    {
-        XDateTime now;
-        now.date = Ymd(2024, 3, 15);
-        now.time.ms = 9 * 3600 * 1000;
-        XClock::SetFixed(now);
-        // The engine connects when it is built; each test writes its own tables.
-        WriteSqliteSource("CREATE TABLE Unrelated (x INTEGER);");
-    }
-    void TearDown() override { XClock::UseSystem(); }
+    // The engine connects when it is built; each test writes its own tables.
+    ExpEngineFillersTest() : EngineStepTest("CREATE TABLE Unrelated (x INTEGER);") {}
 };
 
 // ---- code tables

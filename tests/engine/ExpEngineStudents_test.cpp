@@ -19,7 +19,6 @@
 #include "ParamKeys.h"
 #include "TempFolder.h"
 #include "TestEngine.h"
-#include "XClock.h"
 #include "XStringPair.h"
 
 namespace {
@@ -79,8 +78,6 @@ public:
     using ExpEngine::m_studentFieldNameCache;
     using ExpEngine::m_studentFieldTypeCache;
     using ExpEngine::m_valueLookupCache;
-    using QMXWriter::m_customFields;
-    using QMXWriter::m_headers;
 
     explicit StudentEngine(const std::string& folder)
     {
@@ -96,82 +93,26 @@ public:
         Store(m_countryCache, "1", "Canada");
     }
     static void Store(XVector& cache, const char* key, const char* value) { cache.Add(new XStringPair(key, value)); }
-
-    // The column names of the last table begun.
-    Strings LastHeader() const
-    {
-        Strings names;
-        const auto* header = static_cast<const MavoExpHeader*>(m_headers.At(m_headers.Count() - 1));
-        for (int i = 0; i < header->FieldCount(); ++i)
-            names.push_back(std::string(header->Field(i)->Name()));
-        return names;
-    }
-    bool HasCustomField(const MavoExpCustomFieldList& list, const char* name) const
-    {
-        for (int i = 0; i < list.Count(); ++i)
-            if (list.Field(i)->Name() == name)
-                return true;
-        return false;
-    }
 };
-
-// The lines of a data file, sorted (the steps set no order); every line must
-// end in CR LF.
-Strings RowsOf(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    Strings rows;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << path << ": a line without CR LF";
-            break;
-        }
-        rows.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 // The first field of every line.
 Strings KeysOf(const std::string& path)
 {
     Strings keys;
-    for (const std::string& row : RowsOf(path))
+    for (const std::string& row : SortedRows(path))
         keys.push_back(row.substr(0, row.find('\t')));
     return keys;
 }
 
-class ExpEngineStudentsTest : public ::testing::Test
+class ExpEngineStudentsTest : public EngineStepTest
 {
 protected:
-    static void SetUpTestSuite() { OdbcTestEnvironment::Instance(); }
-    void SetUp() override
-    {
-        XDateTime now;
-        now.date.SetYMD(2024, 3, 15);
-        now.time.ms = 9 * 3600 * 1000;
-        XClock::SetFixed(now);
-        WriteSqliteSource(kStudentSource);
-    }
-    void TearDown() override { XClock::UseSystem(); }
-
-    bool Exists(const char* file) const { return QDir(QString::fromStdString(folder_.Path())).exists(file); }
-    Strings Rows(const char* file) const { return RowsOf(folder_ / file); }
-
-    TempFolder folder_{"vesk-students"};
+    ExpEngineStudentsTest() : EngineStepTest(kStudentSource) {}
 };
 
 TEST_F(ExpEngineStudentsTest, EachStepWritesTheCurrentIncludedStudentsOfTheSchool)
 {
-    const struct {
-        void (ExpEngine::*step)();
-        const char* file;
-        Strings header;
-        Strings rows;
-    } cases[] = {
+    const StepFile cases[] = {
         {&ExpEngine::ExportStudents,
          "Students.qtb",
          {"StdKey", "StdNum", "StdStateId", "StdLastName", "StdFirstName", "StdMiddleName", "StdActive", "StdSex",
@@ -201,11 +142,9 @@ TEST_F(ExpEngineStudentsTest, EachStepWritesTheCurrentIncludedStudentsOfTheSchoo
         {&ExpEngine::ExportStudentHomeroom, "StudentHomeRoom.qtb", {"StdKey", "StdHRRoomNum", "StdHRTchRef"},
          {"1\t204\t77", "2\t105\t78"}},
     };
-    for (const auto& c : cases) {
+    for (const StepFile& c : cases) {
         StudentEngine engine(folder_.Path());
-        (engine.*c.step)();
-        EXPECT_EQ(engine.LastHeader(), c.header) << c.file;
-        EXPECT_EQ(Rows(c.file), c.rows) << c.file << "\n" << engine.AllLogs();
+        ExpectStepWrites(engine, c);
     }
 }
 
@@ -364,12 +303,13 @@ TEST_F(ExpEngineStudentsTest, TheStudentStepsRunInOrderAndSixOfThemUnlessFiltere
 
 // ---- a whole run
 
-// The calendar, the code tables and the staff the run reads besides the students.
+// The calendar, the code tables and the staff the run reads besides the
+// students; the other steps' tables come empty from TestEngine.h.
 const char kRunSource[] = R"sql(
 CREATE TABLE Calendar (iTrackID INTEGER, iSchoolID INTEGER, dDate DATE);
 INSERT INTO Calendar VALUES (10, 12, '2023-09-05'), (10, 12, '2024-06-27');
-CREATE TABLE LookupValues (idatatypesid INTEGER, ilookupvaluesid INTEGER, cCode TEXT, cName TEXT);
-INSERT INTO LookupValues VALUES (28, 1, 'F', 'Female'), (28, 2, 'M', 'Male'), (40, 1, 'MR', 'Mr.');
+CREATE TABLE LookupValues (idatatypesid INTEGER, ilookupvaluesid INTEGER, cCode TEXT, cName TEXT, iSchoolID INTEGER);
+INSERT INTO LookupValues VALUES (28, 1, 'F', 'Female', 0), (28, 2, 'M', 'Male', 0), (40, 1, 'MR', 'Mr.', 0);
 CREATE TABLE Country (iCountryID INTEGER, cName TEXT);
 CREATE TABLE DataTypes (idatatypesid INTEGER, cType TEXT);
 INSERT INTO DataTypes VALUES (1, 'C(20)');
@@ -386,7 +326,7 @@ UPDATE Track SET dStartDate = '2023-09-01', dEndDate = '2024-06-30';
 
 TEST_F(ExpEngineStudentsTest, ARunWritesTheStudentFilesAndTheFilterLeavesOutTheOptionalSix)
 {
-    WriteSqliteSource(std::string(kStudentSource) + kRunSource);
+    WriteSqliteSource(std::string(kStudentSource) + kRunSource + kStructureAndScheduleTables + kContactAndHealthTables);
     const char* always[] = {"Students.qtb", "StudentGradeLevel.qtb", "StudentTrack.qtb"};
     const char* optional[] = {"StudentLegal.qtb",    "StudentNotes.qtb",    "StudentLockers.qtb",
                               "StudentPhysAddr.qtb", "StudentHomeRoom.qtb", "StudentCustom.qtb"};

@@ -44,9 +44,9 @@ INSERT INTO Calendar VALUES
   (4, 12, '2024-09-02'), (4, 12, '2025-06-30'),
   (5, 0,  '2023-09-06'), (5, 0,  '2024-07-09'),
   (6, 99, '2023-01-02'), (6, 99, '2024-12-31');
--- What the look-up fillers and the student steps read; empty, so the run
--- writes the frame of an import with empty student files.
-CREATE TABLE Lookupvalues (idatatypesid INTEGER, ilookupvaluesid INTEGER, ccode TEXT, cname TEXT);
+-- What the look-up fillers and the export steps read; empty, so the run
+-- writes the frame of an import with empty data files.
+CREATE TABLE Lookupvalues (idatatypesid INTEGER, ilookupvaluesid INTEGER, ccode TEXT, cname TEXT, iSchoolID INTEGER);
 CREATE TABLE Country (icountryid INTEGER, cname TEXT);
 CREATE TABLE DataTypes (idatatypesid INTEGER, ctype TEXT);
 CREATE TABLE effortlegend (ieffortlegendid INTEGER, cname TEXT);
@@ -81,7 +81,8 @@ protected:
         now.date = Ymd(kTodayYear, kTodayMonth, kTodayDay);
         now.time.ms = 10 * 3600 * 1000;
         XClock::SetFixed(now);
-        WriteSqliteSource(kCalendarSource);
+        WriteSqliteSource(std::string(kCalendarSource) + kStructureAndScheduleTables + kContactAndHealthTables +
+                          kAttendanceTables);
     }
     void TearDown() override { XClock::UseSystem(); }
 
@@ -268,6 +269,19 @@ TEST_F(ExpEngineTest, TheRunModeAndTheAttendanceFiltersChooseWhatIsWritten)
         EXPECT_EQ(files.filter(QStringLiteral(".QMV")).size(), c.updateFile ? 1 : 0) << c.runMode;
         EXPECT_TRUE(files.contains(QStringLiteral("SchoolConfig.xml")));
     }
+}
+
+TEST_F(ExpEngineTest, ASchoolWithoutCalendarDaysStagesNoAttendance)
+{
+    WriteSqliteSource(std::string(kCalendarSource) + kStructureAndScheduleTables + kContactAndHealthTables +
+                      kAttendanceTables + "DELETE FROM Calendar;");
+    TestEngine engine;
+    ASSERT_TRUE(engine.Execute(RunParams(), BridgeTaskBase::kRunModeAttendance)) << engine.AllLogs();
+    const QStringList updates = ImportFiles().filter(QRegularExpression(QStringLiteral("^Update \\d{14}\\.QMV$")));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(ReadBytes(import_ / updates.first().toStdString()).find("// Cached"), std::string::npos);
+    EXPECT_FALSE(engine.AnyLogContains("Start Attendance Table"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(import_ / "Attendance/Attendance.db")));
 }
 
 TEST_F(ExpEngineTest, ASchoolNumberThatIsNotDigitsFailsBeforeTheImportFolderIsTouched)

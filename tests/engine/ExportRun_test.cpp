@@ -67,7 +67,9 @@ TEST_F(ExportRun, AFullExportWritesTheImportSetTheHostReads)
 
     // Every file the master file names, itself or through a file it
     // includes, is there, and every row of a data file has as many fields as
-    // the header line above its include; every data file is named.
+    // the header line above its include (a line of Terms.qtb has one more:
+    // its running number, which the header does not name); every data file
+    // is named.
     const QStringList master = Rows(Out(MasterFile));
     ASSERT_FALSE(master.isEmpty());
     EXPECT_TRUE(master.contains(QStringLiteral("#pragma exportdate \"20260310\"")));
@@ -90,7 +92,8 @@ TEST_F(ExportRun, AFullExportWritesTheImportSetTheHostReads)
             ASSERT_GT(i, 0);
             dataFiles.append(name);
             studentColumn[name] = lines.at(i - 1).section(QLatin1Char('\t'), 0, 0);
-            const qsizetype fields = lines.at(i - 1).count(QLatin1Char('\t')) + 1;
+            const qsizetype fields = lines.at(i - 1).count(QLatin1Char('\t')) + 1 +
+                                     (name == QStringLiteral("Terms.qtb") ? 1 : 0);
             for (const QString& row : Rows(Out(name)))
                 EXPECT_EQ(row.count(QLatin1Char('\t')) + 1, fields) << name.toStdString() << ": " << row.toStdString();
         }

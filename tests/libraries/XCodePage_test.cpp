@@ -82,6 +82,43 @@ TEST(XCodePageTest, Utf8AtTheSystemBoundary) {
     EXPECT_EQ(ToUtf8(nullptr, 3), "");
 }
 
+// Names the system hands over reach Qt's text and come back byte for byte,
+// including bytes that are not UTF-8 at all.
+TEST(XCodePageTest, SystemTextRoundTripsEveryByteString) {
+    struct Case {
+        std::string bytes;
+        std::u16string wide;
+        bool valid;
+    } cases[] = {
+        {"plain", u"plain", true},
+        {"Szko\xC5\x82" "a", u"Szko\u0142a", true},
+        {"\xE5\xAD\xA6\xE6\xA0\xA1", u"\u5B66\u6821", true},
+        {"\xF0\x9F\x8E\x93", u"\U0001F393", true},
+        {"bad\xFFname", u"bad\xDCFFname", false},
+        // A cut sequence, an overlong form and an encoded surrogate: each byte escaped.
+        {"\xC5", u"\xDCC5", false},
+        {"\xC0\xAF", u"\xDCC0\xDCAF", false},
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80", false},
+        {"\xC5\x82\xFF\xC5\x82", u"\u0142\xDCFF\u0142", false},
+    };
+    for (const Case& c : cases) {
+        const std::u16string wide = SystemToUtf16(c.bytes.data(), int(c.bytes.size()));
+        EXPECT_EQ(wide, c.wide) << c.bytes;
+        EXPECT_EQ(Utf16ToSystem(wide.data(), int(wide.size())), c.bytes) << c.bytes;
+        EXPECT_EQ(HasEscapedBytes(wide.data(), int(wide.size())), !c.valid) << c.bytes;
+        EXPECT_EQ(IsValidUtf8(c.bytes.data(), int(c.bytes.size())), c.valid) << c.bytes;
+    }
+    std::string every;
+    for (int b = 1; b <= 0xFF; ++b)
+        every += char(b);
+    const std::u16string wide = SystemToUtf16(every.data(), -1);
+    EXPECT_EQ(Utf16ToSystem(wide.data(), -1), every);
+    // A lone surrogate that is no escape has no bytes of its own.
+    EXPECT_EQ(Utf16ToSystem(u"a\xD800" u"b", -1), "a\xEF\xBF\xBD" "b");
+    // An escape's range as the low half of a pair is a character, not a byte.
+    EXPECT_FALSE(HasEscapedBytes(u"\xD800\xDC80", 2));
+}
+
 TEST(XCodePageTest, LongTextGrowsTheOutput) {
     std::string bytes(10000, '\x80');
     std::string utf8 = ToUtf8(bytes.data(), int(bytes.size()));

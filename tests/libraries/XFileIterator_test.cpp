@@ -102,11 +102,16 @@ TEST(XFileIterator, MatchMask)
         EXPECT_EQ(XFileIterator::MatchMask(c.name, c.mask), c.match) << c.name << " / " << (c.mask ? c.mask : "null");
 }
 
-TEST(XFileIterator, NamesComeBackInTheAnsiCodePage)
+// Names come back byte for byte, whatever the ANSI code page can hold, so
+// every entry found can be opened or deleted.
+TEST(XFileIterator, NamesComeBackAsTheSystemHoldsThem)
 {
     TempFolder temp;
-    Touch(temp / "Caf\xC3\xA9.txt");  // UTF-8 on the disk
-    EXPECT_EQ(Walk(temp.Folder(), "*.TXT", 0), (std::set<std::string>{"Caf\xE9.txt"}));
+    const std::set<std::string> names = {"Caf\xC3\xA9.txt", "Szko\xC5\x82" "a.txt", "\xE5\xAD\xA6.txt",
+                                         "bad\xFF.txt"};
+    for (const std::string& name : names)
+        Touch(temp / name);
+    EXPECT_EQ(Walk(temp.Folder(), "*.TXT", 0), names);
 }
 
 TEST(XFileIterator, MissingFolderYieldsNothing)

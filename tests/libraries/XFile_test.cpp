@@ -194,14 +194,18 @@ TEST(XFile, OpenFailuresCarryErrnoAndItsText)
     }
 }
 
-// Names are Windows-1252 in the program and UTF-8 on the disk.
-TEST(XFile, NamesBecomeUtf8AtTheSystemCall)
+// A path is the system's bytes from end to end: UTF-8 names of any script,
+// and bytes that are not UTF-8 at all, reach the file system unchanged.
+TEST(XFile, NamesReachTheSystemAsTheyAre)
 {
     TempFolder temp;
-    const std::string ansi = temp / "Caf\xE9 \x80.txt";
-    XFile file;
-    file.Open(XFileSpec(ansi.c_str()), XFile::kWrite, false);
-    file.Write("x");
-    file.Close();
-    EXPECT_TRUE(fs::exists(temp / "Caf\xC3\xA9 \xE2\x82\xAC.txt"));
+    for (const char* name : {"Szko\xC5\x82" "a Podstawowa/a.txt", "\xE5\xAD\xA6\xE6\xA0\xA1/b.txt", "bad\xFF/c.txt"}) {
+        const std::string path = temp / name;
+        XFile file;
+        file.Open(XFileSpec(path.c_str()), XFile::kWrite, false);
+        file.Write("x");
+        file.Close();
+        EXPECT_EQ(ReadBytes(path), "x") << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Folder()), fs::directory_iterator()), 3);
 }

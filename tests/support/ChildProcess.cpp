@@ -129,6 +129,15 @@ void ChildProcess::FixClock(const QString& localTime)
                                                            QStringLiteral("verify_asan_link_order=0")));
 }
 
+void ChildProcess::Preload(const QString& library)
+{
+    const QString loaded = env_.value(QStringLiteral("LD_PRELOAD"));
+    env_.insert(QStringLiteral("LD_PRELOAD"), loaded.isEmpty() ? library : loaded + QLatin1Char(':') + library);
+    const QString asan = env_.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.contains(QStringLiteral("verify_asan_link_order")))
+        env_.insert(QStringLiteral("ASAN_OPTIONS"), WithOption(asan, QStringLiteral("verify_asan_link_order=0")));
+}
+
 ChildProcess::Result ChildProcess::Run(const QStringList& args) const
 {
     QProcess process;

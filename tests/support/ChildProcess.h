@@ -47,6 +47,10 @@ public:
     // waits on a timeout hangs.
     void FixClock(const QString& localTime);
 
+    // Loads library into the child before its own libraries, after any
+    // loaded so already (the clock library).
+    void Preload(const QString& library);
+
     // Standard error joins standard output in one channel, so the order the
     // host reads both in shows; Result::err stays empty.
     void MergeChannels() { merged_ = true; }

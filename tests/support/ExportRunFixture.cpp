@@ -21,6 +21,7 @@ const QString ExportRunFixture::FinishedFile = QStringLiteral("finished_bridge.t
 const QString ExportRunFixture::RunStateFile = QStringLiteral("SchoolConfig.xml");
 
 QTemporaryDir* ExportRunFixture::source_ = nullptr;
+bool ExportRunFixture::built_ = false;
 
 namespace {
 
@@ -42,7 +43,10 @@ bool RunSql(const QString& path, const QString& sql)
 
 QStringList ExportRunFixture::Rows(const QString& path)
 {
-    QStringList rows = readAll(path).split(QStringLiteral("\r\n"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList rows = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
     if (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();
     return rows;
@@ -59,6 +63,7 @@ bool ExportRunFixture::BuildSources(const QList<QPair<QString, QString>>& source
     delete source_;
     source_ = new QTemporaryDir();
     const QString school = source_->filePath(QStringLiteral("school.db"));
+    built_ = false;
     if (!source_->isValid() || !MakeSourceDatabase(school, students, today))
         return false;
     QList<QPair<QString, QString>> dataSources;
@@ -69,6 +74,7 @@ bool ExportRunFixture::BuildSources(const QList<QPair<QString, QString>>& source
         dataSources.append({dsn, path});
     }
     WriteSqliteDataSources(source_->path(), dataSources);
+    built_ = built;
     return built;
 }
 
@@ -91,6 +97,7 @@ QString ExportRunFixture::SourcePath(const QString& dsn)
 void ExportRunFixture::SetUp()
 {
     ASSERT_NE(source_, nullptr) << "BuildSources was not called";
+    ASSERT_TRUE(built_) << "a source database could not be built";
     ASSERT_TRUE(sandbox_.isValid());
     out_ = sandbox_.filePath(QStringLiteral("out"));
 }
@@ -99,15 +106,22 @@ ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& cl
 {
     ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(), SourceFolder());
     child.FixClock(clock);
-    QStringList args = {QStringLiteral("run"),
-                        QStringLiteral("--path=") + out_,
-                        QStringLiteral("--logpath=") + out_,
-                        QStringLiteral("--school=1"),
-                        QStringLiteral("--dsn=") + dsn,
-                        QStringLiteral("--user=reader"),
-                        QStringLiteral("--pwdencode=") + EncodeForHost(Password)};
-    args += extra;
-    return child.Run(args);
+    for (const QString& library : preload_)
+        child.Preload(library);
+    for (const auto& [key, value] : env_)
+        child.SetEnv(key, value);
+    return child.Run(RunArguments(dsn) + extra);
+}
+
+QStringList ExportRunFixture::RunArguments(const QString& dsn) const
+{
+    return {QStringLiteral("run"),
+            QStringLiteral("--path=") + out_,
+            QStringLiteral("--logpath=") + out_,
+            QStringLiteral("--school=1"),
+            QStringLiteral("--dsn=") + dsn,
+            QStringLiteral("--user=reader"),
+            QStringLiteral("--pwdencode=") + EncodeForHost(Password)};
 }
 
 QStringList ExportRunFixture::OutFiles(const QString& mask) const

@@ -30,7 +30,9 @@ public:
     static const QString FinishedFile;
     static const QString RunStateFile;
 
-    // The rows of a file, CR LF taken off; none when it is missing.
+    // The rows of a file, CR LF taken off; none when it is missing. The
+    // import files are Windows-1252, read here as Latin-1, which agrees with
+    // it outside 0x80-0x9F.
     static QStringList Rows(const QString& path);
     // The fields of a row.
     static QStringList Fields(const QString& row);
@@ -52,6 +54,8 @@ protected:
     // passes; extra arguments go after the usual ones.
     ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock,
                              const QStringList& extra = QStringList()) const;
+    // The arguments of that run, from the command word on.
+    QStringList RunArguments(const QString& dsn) const;
 
     QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
     QStringList OutFiles(const QString& mask) const;
@@ -66,7 +70,14 @@ protected:
 
     QTemporaryDir sandbox_;
     QString out_;
+    // Libraries preloaded into the program and variables of its environment,
+    // for the runs after they are set.
+    QStringList preload_;
+    QList<QPair<QString, QString>> env_;
 
 private:
     static QTemporaryDir* source_;
+    // Whether the last BuildSources built every source; SetUp stops a test
+    // that would run on a missing one.
+    static bool built_;
 };

@@ -70,6 +70,8 @@ int Database::ExecuteFormatted(char* formatted) {
 
 void Database::Close() noexcept { connection_.reset(); }
 
+int Database::Changes() const noexcept { return IsOpen() ? sqlite3_changes(Handle()) : 0; }
+
 void Database::SetBusyTimeout(int milliseconds) {
     Check(IsOpen(), kWrapperError, nullptr, kSetBusyTimeout, kNotOpen);
     sqlite3_busy_timeout(Handle(), milliseconds);

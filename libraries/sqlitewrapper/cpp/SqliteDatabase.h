@@ -38,6 +38,10 @@ public:
 
     void Close() noexcept;
 
+    // Rows changed by the last INSERT, UPDATE or DELETE on this connection,
+    // statements of a Query included; 0 when not open.
+    int Changes() const noexcept;
+
     // Replaces the busy time-out set at open (tests use short ones).
     void SetBusyTimeout(int milliseconds);
 

@@ -122,6 +122,11 @@ const char* Query::StringColumn(const char* name) {
     return reinterpret_cast<const char*>(sqlite3_column_text(imp_->statement.get(), index));
 }
 
+const char* Query::StringColumn(int index) {
+    RequireColumn(index, "sqlite::Query::StringColumn");
+    return reinterpret_cast<const char*>(sqlite3_column_text(imp_->statement.get(), index));
+}
+
 int Query::IntColumn(int index) {
     RequireColumn(index, "sqlite::Query::IntColumn");
     return sqlite3_column_int(imp_->statement.get(), index);
@@ -143,6 +148,12 @@ std::int64_t Query::Int64Column(const char* name) {
 }
 
 const char* Query::Sql() const { return imp_->sql.Text(); }
+
+String Query::ExpandedSql() const {
+    if (!imp_->statement)
+        return String();
+    return String::Adopt(sqlite3_expanded_sql(imp_->statement.get()));
+}
 
 void Query::Finalize() {
     RequireStatement("sqlite::Query::Finalize");

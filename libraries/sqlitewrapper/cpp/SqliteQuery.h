@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "SqliteString.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +50,8 @@ public:
     int FindColumn(const char* name);
     // Text of the named column in the current row; null for an SQL NULL.
     const char* StringColumn(const char* name);
+    // The same by index (from 0), without the look-up of the name.
+    const char* StringColumn(int index);
     // Integer value of a column of the current row (0 for an SQL NULL);
     // column indexes count from 0.
     int IntColumn(int index);
@@ -57,6 +61,9 @@ public:
 
     // The SQL text, empty when none.
     const char* Sql() const;
+    // The SQL of the prepared statement with its bound values written in, as
+    // a log reads it; empty without a statement.
+    String ExpandedSql() const;
 
     void Finalize();
 

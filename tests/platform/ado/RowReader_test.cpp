@@ -25,7 +25,7 @@ protected:
             "'longer than five', 2.25, '2014-03-05', '2014-03-05 13:45:12.345', '13:45:12', "
             "'1899-12-30 00:00:00', x'00ff10', '0050-06-01');"
             "INSERT INTO t VALUES(2, NULL, NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
-            "INSERT INTO t(k, tx, bl) VALUES(3, printf('%.*c', " +
+            "INSERT INTO t(k, i, tx, bl) VALUES(3, 4294967298, printf('%.*c', " +
             std::to_string(kLongTextLength) + ", 'x'), zeroblob(0));");
         connection.Open(XString(SqliteConnectionString().c_str()));
         recordset.PutCursorLocation(adUseClient);
@@ -108,6 +108,19 @@ TEST_F(RowReaderTest, NullsFalseAndEmptyValues) {
     EXPECT_EQ(F("tx").Value().TextValue(), std::u16string(kLongTextLength, u'x'));
     EXPECT_EQ(F("bl").Value().Type(), VT_ARRAY | VT_UI1);
     EXPECT_EQ(F("bl").Value().ByteCount(), 0);
+}
+
+// SQLite declares every INTEGER column SQL_INTEGER and stores 64 bits in it.
+TEST_F(RowReaderTest, AnIntegerWiderThanItsColumnKeepsAllItsDigits) {
+    EXPECT_EQ(F("i").ActualSize(), 4);
+    recordset.MoveNext();
+    recordset.MoveNext();
+    Field& wide = F("i");
+    EXPECT_EQ(wide.Type(), adInteger);
+    const Variant value = wide.Value();
+    ASSERT_EQ(value.Type(), VT_I8);
+    EXPECT_EQ(value.IntegerValue(), 4294967298LL);
+    EXPECT_EQ(wide.ActualSize(), 8);
 }
 
 TEST_F(RowReaderTest, LongTextComesInChunks) {

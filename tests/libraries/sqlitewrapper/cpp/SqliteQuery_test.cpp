@@ -220,3 +220,27 @@ TEST_F(SqliteQueryTest, AFailedStepLeavesTheQueryUsable) {
 }
 
 } // namespace
+
+TEST_F(SqliteQueryTest, ABoundStatementCountsItsChangesAndShowsItsValuesForTheLog) {
+    sqlite::Query update(db_, "UPDATE t SET name = ? WHERE id >= ?");
+    EXPECT_STREQ(update.ExpandedSql().Text(), "UPDATE t SET name = NULL WHERE id >= NULL");
+    update.BindText(1, "it's");
+    update.BindInt(2, 1);
+    EXPECT_STREQ(update.ExpandedSql().Text(), "UPDATE t SET name = 'it''s' WHERE id >= 1");
+    EXPECT_FALSE(update.Step());
+    EXPECT_EQ(db_.Changes(), 2);
+    update.Reset();
+    update.BindInt(2, 3);
+    EXPECT_FALSE(update.Step());
+    EXPECT_EQ(db_.Changes(), 0);
+
+    sqlite::Query select(db_, "SELECT id, name FROM t ORDER BY id");
+    ASSERT_TRUE(select.Step());
+    EXPECT_STREQ(select.StringColumn(1), "it's");
+    EXPECT_THROW(select.StringColumn(2), sqlite::SqlError);
+    select.Finalize();
+    EXPECT_STREQ(select.ExpandedSql().Text(), "");
+
+    db_.Close();
+    EXPECT_EQ(db_.Changes(), 0);
+}

@@ -1,0 +1,403 @@
+// The staging of attendance in a real Attendance.db: how the import columns
+// of a row become staged rows, the blanking of the window, the update of rows
+// already sent, the failures that must end the staging, and the update file
+// that is complete under its own name before its rows count as sent.
+
+#include "QMXWriterFixture.h"
+
+#include <string>
+#include <vector>
+
+#include "AttendanceTable.h"
+
+#include "SqliteDatabase.h"
+#include "SqliteQuery.h"
+
+namespace {
+
+using fixture::WriterTest;
+using Strings = std::vector<std::string>;
+
+const QMXWriter::ValueGetter kColumns[] = {
+    QMXWriter::Getter(&FixtureWriter::Column<0>), QMXWriter::Getter(&FixtureWriter::Column<1>),
+    QMXWriter::Getter(&FixtureWriter::Column<2>), QMXWriter::Getter(&FixtureWriter::Column<3>),
+    QMXWriter::Getter(&FixtureWriter::Column<4>), QMXWriter::Getter(&FixtureWriter::Column<5>),
+    QMXWriter::Getter(&FixtureWriter::Column<6>), QMXWriter::Getter(&FixtureWriter::Column<7>),
+};
+
+// Today (the fixture's clock) is 2024-03-15: a school year from the day
+// before has one window.
+const XDate kSchoolStart = Ymd(2024, 3, 14);
+const XDate kSchoolEnd = Ymd(2024, 6, 28);
+
+class StagingTest : public WriterTest
+{
+protected:
+    void SetUp() override
+    {
+        WriterTest::SetUp();
+        writer.UseEngineSettings();
+    }
+
+    // Stages rows of the given import columns into table.
+    void Stage(const char* table, const Strings& headers, const std::vector<FixtureWriter::Row>& rows,
+               const XDate& start = kSchoolStart)
+    {
+        writer.StartAttTable(table, true, false);
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            writer.AddColumn(nullptr, XString(), kColumns[i], 0);
+            writer.AddHeaderField(headers[i].c_str(), nullptr, nullptr, nullptr, nullptr);
+        }
+        writer.rows = rows;
+        try {
+            writer.WriteAttendanceTable(start, kSchoolEnd, nullptr, false);
+        } catch (...) {
+            writer.ResetTable();
+            throw;
+        }
+        writer.ResetTable();
+    }
+
+    // Every staged row of table: stdkey|attdate|key|header|newcode|oldcode|
+    // reason|excused|absent|tardy|truant|discipline, NULL as "~".
+    Strings Staged(const char* table)
+    {
+        const std::string key = std::string(table) == "DAILY_ATT" ? "timeframe" : "perkey";
+        const std::string sql = "SELECT stdkey, attdate, " + key +
+                                ", header, newcode, oldcode, reason, excused, absent, tardy, truant, discipline FROM " +
+                                table + " ORDER BY stdkey, attdate, " + key;
+        sqlite::Query query(writer.m_attendanceDb, sql.c_str());
+        Strings rows;
+        while (query.Step()) {
+            std::string row;
+            for (int c = 0; c < 12; ++c) {
+                const char* text = query.StringColumn(c);
+                row += (c ? "|" : "") + std::string(text ? text : "~");
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    void Clear()
+    {
+        for (const char* table : {"PERIOD_ATT", "DAILY_ATT"}) {
+            writer.CreateAttendanceTable(table);
+            writer.m_attendanceDb.Execute((std::string("DELETE FROM ") + table).c_str());
+        }
+    }
+
+    void SaveUpdateDate(const char* date, const char* overlap)
+    {
+        WriteBytes(folder + "SchoolConfig.xml", std::string("<SchoolConfig>\r\n<OverlapInDays OverlapValue=\"") +
+                                                    overlap + "\"/>\r\n<UpdateDate UpdateDateValue=\"" + date +
+                                                    "\"/>\r\n</SchoolConfig>\r\n");
+    }
+
+    int Count(const char* sql)
+    {
+        sqlite::Query query(writer.m_attendanceDb, sql);
+        return query.Step() ? query.IntColumn(0) : -1;
+    }
+};
+
+TEST_F(StagingTest, TheImportColumnsOfARowBecomeStagedRows)
+{
+    const struct {
+        const char* what;
+        const char* table;
+        Strings headers;
+        FixtureWriter::Row row;
+        Strings staged;
+    } cases[] = {
+        {"a period row with every value",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef", "AttAttReasonRef", "AttExcused", "AttAbs", "AttTardy"},
+         {"S1", "20240315", "3-2", "A", "Sick", "Y", "1", "0"},
+         {"S1|2024-03-15|3-2|AttPerRef|A|~|Sick|Y|1|0||"}},
+        {"a period range, one row per period",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttStartPerRef", "AttEndPerRef", "AttAttCodeRef"},
+         {"S1", "20240315", "3", "5", "A"},
+         {"S1|2024-03-15|3|AttPerRef|A|~||||||", "S1|2024-03-15|4|AttPerRef|A|~||||||",
+          "S1|2024-03-15|5|AttPerRef|A|~||||||"}},
+        {"an empty range is period 0",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttStartPerRef", "AttEndPerRef", "AttAttCodeRef"},
+         {"S1", "20240315", "", "", "A"},
+         {"S1|2024-03-15|0|AttPerRef|A|~||||||"}},
+        {"a range that ends before it starts stages nothing",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttStartPerRef", "AttEndPerRef", "AttAttCodeRef"},
+         {"S1", "20240315", "4", "2", "A"},
+         {}},
+        {"a daily range of time slots",
+         "DAILY_ATT",
+         {"AttStdRef", "AttDate", "AttStartTimeSlot", "AttEndTimeSlot", "AttAttCodeRef"},
+         {"S1", "20240315", "1", "2", "A"},
+         {"S1|2024-03-15|1|AttTimeSlot|A|~||||||", "S1|2024-03-15|2|AttTimeSlot|A|~||||||"}},
+        {"a daily row without a time frame",
+         "DAILY_ATT",
+         {"AttStdRef", "AttDate", "AttAttCodeRef"},
+         {"S1", "20240315", "A"},
+         {"S1|2024-03-15|||A|~||||||"}},
+        {"excused and unexcused counts set the excused flag",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttSecRef", "AttExcused", "AttExcAbs", "AttUnexcTardy", "AttAttCodeRef"},
+         {"S1", "20240315", "9", "Q", "0", "1", "A"},
+         {"S1|2024-03-15|9|AttSecRef|A|~||N|0|1||"}},
+        {"an empty count leaves the flag as it was",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttTimeSlot", "AttExcused", "AttUnexcAbs", "AttExcTardy", "AttAttCodeRef"},
+         {"S1", "20240315", "9", "Q", "", "1", "A"},
+         {"S1|2024-03-15|9|AttTimeSlot|A|~||Y||1||"}},
+        {"apostrophes leave the values, other bytes stay",
+         "DAILY_ATT",
+         {"AttStdRef", "AttDate", "AttTimeFrameRef", "AttAttCodeRef", "AttTruant", "AttDiscipline"},
+         {"O'Brien%s", "20240315", "A'M", "'L'", "1\"", "x'); DROP TABLE DAILY_ATT; --"},
+         {"OBrien%s|2024-03-15|AM|AttTimeFrameRef|L|~|||||1\"|x); DROP TABLE DAILY_ATT; --"}},
+        {"a date that does not parse is stored empty",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"},
+         {"S1", "soon", "1-1", "A"},
+         {"S1||1-1|AttPerRef|A|~||||||"}},
+        {"a row without a code is not inserted",
+         "PERIOD_ATT",
+         {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"},
+         {"S1", "20240315", "1-1", ""},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Stage(c.table, c.headers, {c.row});
+        EXPECT_EQ(Staged(c.table), c.staged) << c.what;
+        Clear();
+    }
+
+    // The key headers joined the read-back's header sets, each once.
+    auto names = [](const XVector& set) {
+        Strings out;
+        for (int i = 0; i < set.Count(); ++i)
+            out.push_back(static_cast<const XString*>(set.At(i))->Buffer());
+        return out;
+    };
+    EXPECT_EQ(names(writer.m_periodHeaderNames), (Strings{"AttPerRef", "AttSecRef", "AttTimeSlot"}));
+    EXPECT_EQ(names(writer.m_dailyHeaderNames), (Strings{"AttTimeFrameRef", "AttTimeSlot"}));
+}
+
+TEST_F(StagingTest, TheSameRowSeenAgainInOneStagingIsOneRow)
+{
+    Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"},
+          {{"S1", "20240301", "1-1", "A"}, {"S1", "20240301", "1-1", "L"}}, Ymd(2024, 3, 1));
+    // Three windows, each reading both rows: the last code wins.
+    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-01|1-1|AttPerRef|L|~||||||"}));
+}
+
+TEST_F(StagingTest, ARangeThatIsNotNumericEndsTheStagingWithWhatWasStaged)
+{
+    try {
+        Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttStartPerRef", "AttEndPerRef", "AttAttCodeRef"},
+              {{"S1", "20240315", "1", "1", "A"}, {"S2", "20240315", "A", "3", "A"}});
+        ADD_FAILURE() << "no exception";
+    } catch (const XException& e) {
+        EXPECT_STREQ(e.what(), "SQLite Attendance: Unsupported header: AttPerRef, cannot continue.");
+    }
+    EXPECT_TRUE(writer.HasLog("3|SQLite Attendance: Unsupported header: AttPerRef, cannot continue because Periods or "
+                              "Timeframes are not numeric.|"));
+    EXPECT_TRUE(writer.HasLog("7|Write Attendance Table: Failed with Error.  Cleaning up.|"));
+    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-15|1|AttPerRef|A|~||||||"}));
+    // The staging's transaction is over.
+    writer.m_attendanceDb.Execute("begin transaction; rollback transaction;");
+}
+
+TEST_F(StagingTest, OnlyTheFirstUnsupportedOrUntestedHeaderOfTheWritersLifeIsLogged)
+{
+    Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttColour", "AttMood", "AttDiscipline", "AttAttCodeRef"},
+          {{"S1", "20240315", "1-1", "red", "fine", "D", "A"}});
+    Stage("DAILY_ATT", {"AttStdRef", "AttDate", "AttExcAbs", "AttAttCodeRef"}, {{"S1", "20240315", "1", "A"}});
+    int warnings = 0;
+    for (const std::string& line : writer.logs)
+        warnings += line.find("SQLite Attendance: U") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(writer.HasLog("4|SQLite Attendance: Unsupported header: AttColour, skipping.|"));
+}
+
+TEST_F(StagingTest, TheWindowIsBlankedFromTheUpdateDateLessTheOverlap)
+{
+    const struct {
+        const char* what;
+        const char* updateDate;  // null: no run-state file
+        const char* overlap;
+        const char* firstBlanked;  // null: every row
+        const char* savedOverlap;
+    } cases[] = {
+        {"a first run blanks every row", nullptr, "", nullptr, "14"},
+        {"fourteen days when none was saved", "20-Jan-2024", "", "2024-01-06", "14"},
+        {"the saved overlap", "20-Jan-2024", "3", "2024-01-17", "3"},
+    };
+    for (const auto& c : cases) {
+        std::remove((folder + "SchoolConfig.xml").c_str());
+        if (c.updateDate)
+            SaveUpdateDate(c.updateDate, c.overlap);
+        ASSERT_TRUE(writer.SetAttendanceDatabase(folder.c_str()));
+        writer.CreateAttendanceTable("PERIOD_ATT");
+        Clear();
+        writer.m_attendanceDb.Execute(
+            "INSERT INTO PERIOD_ATT (stdkey, attdate, perkey, header, newcode, oldcode) VALUES "
+            "('S1', '2024-01-05', '1-1', 'AttPerRef', 'A', 'A'), ('S1', '2024-01-06', '1-1', 'AttPerRef', 'A', 'A'),"
+            "('S1', '2024-01-16', '1-1', 'AttPerRef', 'A', 'A'), ('S1', '2024-01-17', '1-1', 'AttPerRef', 'A', 'A')");
+        writer.StartAttTable("PERIOD_ATT", true, false);
+        writer.ResetTable();
+        const std::string first = c.firstBlanked ? c.firstBlanked : "";
+        for (const std::string& row : Staged("PERIOD_ATT")) {
+            const std::string date = row.substr(3, 10);
+            const bool blanked = row.find("|AttPerRef||A|") != std::string::npos;
+            EXPECT_EQ(blanked, date >= first) << c.what << ": " << row;
+        }
+        EXPECT_STREQ(writer.m_overlap.Buffer(), c.savedOverlap) << c.what;
+    }
+}
+
+TEST_F(StagingTest, ARowAlreadySentKeepsItsOldCodeUntilItIsSentAgain)
+{
+    Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef", "AttAttReasonRef"},
+          {{"S1", "20240315", "1-1", "P", "Sick"}});
+    writer.m_attendanceDb.Execute("UPDATE PERIOD_ATT SET oldcode = newcode");
+
+    AttendanceRow row;
+    row.stdkey = "S1";
+    row.attdate = Ymd(2024, 3, 15);
+    row.keyValue = "1-1";
+    row.header = "AttPerRef";
+    row.code = "T";
+    row.reason = "Late bus";
+    EXPECT_EQ(writer.UpsertAttendanceRow("PERIOD_ATT", row), 1);
+    // The reason of a row is the one it was inserted with.
+    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-15|1-1|AttPerRef|T|P|Sick|||||"}));
+
+    row.code = "";
+    EXPECT_EQ(writer.UpsertAttendanceRow("PERIOD_ATT", row), 1);
+    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-15|1-1|AttPerRef|||Sick|||||"}));
+
+    row.stdkey = "S2";
+    EXPECT_EQ(writer.InsertAttendanceRow("PERIOD_ATT", row), 0);
+    EXPECT_EQ(writer.UpsertAttendanceRow("PERIOD_ATT", row), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PERIOD_ATT"), 1);
+}
+
+TEST_F(StagingTest, AWindowWhoseQueryCannotBeOpenedEndsTheStagingAfterTheWindowsBefore)
+{
+    int opened = 0;
+    writer.open = [&] { return ++opened < 2; };
+    try {
+        Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"}, {{"S1", "20240302", "1-1", "A"}},
+              Ymd(2024, 3, 1));
+        ADD_FAILURE() << "no exception";
+    } catch (const XException& e) {
+        EXPECT_STREQ(e.what(), "Write Attendance Table: the query of Student Period Attendance from 20240307 to "
+                               "20240313 could not be opened.");
+    }
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(writer.HasLog("7|Write Attendance Table: Failed with Error.  Cleaning up.|"));
+    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-02|1-1|AttPerRef|A|~||||||"}));
+    writer.m_attendanceDb.Execute("begin transaction; rollback transaction;");
+}
+
+TEST_F(StagingTest, RowsThatCannotBeStagedAreCountedAndEndTheStagingAfterTheOthers)
+{
+    Stage("PERIOD_ATT", {"AttStdRef"}, {});
+    writer.m_attendanceDb.Execute("CREATE TRIGGER refuse BEFORE INSERT ON PERIOD_ATT WHEN NEW.stdkey = 'S2' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    try {
+        Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"},
+              {{"S1", "20240315", "1-1", "A"}, {"S2", "20240315", "1-1", "A"}, {"S3", "20240315", "1-1", "A"}});
+        ADD_FAILURE() << "no exception";
+    } catch (const XException& e) {
+        EXPECT_STREQ(e.what(), "SQLite Attendance: 1 rows of PERIOD_ATT could not be staged.");
+    }
+    EXPECT_TRUE(writer.HasLog("3|Attendance: Insert Row: INSERT INTO PERIOD_ATT (stdkey, attdate, reason, excused, "
+                              "absent, tardy, truant, discipline, perkey, header, newcode) VALUES ('S2', '2024-03-15', "
+                              "'', '', '', '', '', '', '1-1', 'AttPerRef', 'A')|"));
+    EXPECT_TRUE(writer.HasLog("3|Attendance: Insert Row: Sql Error: refused (failed) (sqlite::Query::Step)|"));
+    EXPECT_EQ(Staged("PERIOD_ATT"),
+              (Strings{"S1|2024-03-15|1-1|AttPerRef|A|~||||||", "S3|2024-03-15|1-1|AttPerRef|A|~||||||"}));
+}
+
+// ---- the update file and the marks of its rows
+
+class UpdateFileTest : public StagingTest
+{
+protected:
+    void SetUp() override
+    {
+        StagingTest::SetUp();
+        Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"}, {{"S1", "20240315", "1-1", "A"}});
+        WriteBytes(folder + "Update 20240101000000.QMV.tmp", "left by a run that was killed");
+        writer.BeginUpdateFile(&file);
+        // The read-back marks the rows it writes.
+        writer.BeginAttendanceMarks();
+        writer.m_attendanceDb.Execute("UPDATE PERIOD_ATT SET oldcode = newcode");
+    }
+
+    // The marks as another connection (the next run) sees them.
+    int Marked()
+    {
+        sqlite::Database other;
+        other.Open((folder + "Attendance/Attendance.db").c_str(), "", SQLITE_OPEN_READONLY);
+        sqlite::Query query(other, "SELECT COUNT(*) FROM PERIOD_ATT WHERE oldcode IS newcode");
+        return query.Step() ? query.IntColumn(0) : -1;
+    }
+
+    XTextFile file{'\t'};
+    const std::string name = "Update 20240315090507.QMV";
+};
+
+TEST_F(UpdateFileTest, TheFileTakesItsNameWhenCompleteAndOnlyThenAreItsRowsMarked)
+{
+    EXPECT_FALSE(Exists("Update 20240101000000.QMV.tmp"));
+    EXPECT_TRUE(Exists(name + ".tmp"));
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(Marked(), 0);
+
+    // Complete, it still waits under its temporary name for the run-state file.
+    writer.EndUpdateFile();
+    EXPECT_TRUE(Exists(name + ".tmp"));
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(Marked(), 0);
+    writer.PublishUpdateFile();
+    EXPECT_TRUE(Exists(name));
+    EXPECT_FALSE(Exists(name + ".tmp"));
+    EXPECT_NE(File(name).find("//  Timing"), std::string::npos);
+    EXPECT_EQ(Marked(), 1);
+}
+
+TEST_F(UpdateFileTest, AFailedRunsFileIsRemovedAndItsMarksRolledBack)
+{
+    writer.DiscardUpdateFile();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(Exists(name + ".tmp"));
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(Marked(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PERIOD_ATT WHERE oldcode IS NULL"), 1);
+}
+
+TEST_F(UpdateFileTest, MarksThatCannotBeCommittedTakeThePublishedFileAway)
+{
+    {
+        // A reader in the middle of its read keeps the commit from writing.
+        sqlite::Database reader;
+        reader.Open((folder + "Attendance/Attendance.db").c_str(), "", SQLITE_OPEN_READONLY);
+        sqlite::Query reading(reader, "SELECT * FROM PERIOD_ATT");
+        ASSERT_TRUE(reading.Step());
+        writer.m_attendanceDb.SetBusyTimeout(10);
+        writer.EndUpdateFile();
+        EXPECT_THROW(writer.PublishUpdateFile(), XException);
+    }
+    EXPECT_TRUE(writer.HasLog("2|Attendance: the rows of " + name +
+                              " could not be marked as sent: Sql Error: database is locked (database is locked) "
+                              "(sqlite::Database::Execute)|"));
+    EXPECT_FALSE(Exists(name));
+    EXPECT_FALSE(Exists(name + ".tmp"));
+    EXPECT_EQ(Marked(), 0);
+}
+
+}  // namespace
