@@ -15,6 +15,7 @@ const char* const ProgramPatterns[] = {
     "YYYY-MM-DD",           "YYYYMMDD",           "dd-mmm-yyyy",         "dd-mmm-yyyy hh:nn:ss",
     "HH:NN:SS.LLL",         "MMM DD YYYY HH:NN:SS", "MMM DD YYYY",       "mm/dd/yyyy HH:NN:SS AA",
     "YYYY/MM/DD HH:NN:SS",  "DD-MMM-YYYY",        "HH:NN AA",            "dd/mm/yyyy|hh:nn:ss",
+    "mm/dd/yyyy",           "yyyy-mm-dd",
 };
 
 void ReadWith(const char* pattern, const char* text)
