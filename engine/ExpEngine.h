@@ -228,6 +228,8 @@ public:
     void ExportImmunizations();
     void ExportMedicationsAdministered();
     void ExportStudentDiseases();
+    void WriteStudentMedicationRows(ODBCTable* student, ODBCTable* studentMedication, ODBCTable* medication,
+                                    const char* conjunction);
 
     // ---- conduct steps (ExpEngineConduct.cpp)
 

@@ -16,6 +16,21 @@ constexpr char kHistoryStudentColumn[] = "MedHistStdRef";
 
 }  // namespace
 
+// Both medication files join a student's medications to the medication list
+// and write the rows of current, included students; `conjunction` joins the
+// student condition to whatever conditions the step added before.
+void ExpEngine::WriteStudentMedicationRows(ODBCTable* student, ODBCTable* studentMedication, ODBCTable* medication,
+                                           const char* conjunction)
+{
+    AddCurrentStudentCondition(student, conjunction, TrueText());
+    AddCondition("AND", m_studentIdField, "=", AddField(studentMedication, "iStudentID", true), 0);
+    AddCondition("AND", AddField(studentMedication, "iMedicationID", true), "=",
+                 AddField(medication, "iMedicationID", true), 0);
+    AddSchoolCondition(student);
+    WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
+    EndTable();
+}
+
 void ExpEngine::ExportStudentConditions()
 {
     BeginTable("Student Conditions", ImportFileNames::StuMedCond, false);
@@ -58,13 +73,7 @@ void ExpEngine::ExportStudentMedications()
     m_frequencyField = AddField(studentMedication, "mFrequency", false);
     m_medReasonField = AddField(studentMedication, "mReason", false);
 
-    AddCurrentStudentCondition(student, "", TrueText());
-    AddCondition("AND", m_studentIdField, "=", AddField(studentMedication, "iStudentID", true), 0);
-    AddCondition("AND", AddField(studentMedication, "iMedicationID", true), "=",
-                 AddField(medication, "iMedicationID", true), 0);
-    AddSchoolCondition(student);
-    WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
-    EndTable();
+    WriteStudentMedicationRows(student, studentMedication, medication, "");
 }
 
 void ExpEngine::ExportHealthVisits()
@@ -164,13 +173,7 @@ void ExpEngine::ExportMedicationsAdministered()
         }
     }
 
-    AddCurrentStudentCondition(student, "AND", TrueText());
-    AddCondition("AND", m_studentIdField, "=", AddField(studentMedication, "iStudentID", true), 0);
-    AddCondition("AND", AddField(studentMedication, "iMedicationID", true), "=",
-                 AddField(medication, "iMedicationID", true), 0);
-    AddSchoolCondition(student);
-    WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
-    EndTable();
+    WriteStudentMedicationRows(student, studentMedication, medication, "AND");
 }
 
 void ExpEngine::ExportStudentDiseases()

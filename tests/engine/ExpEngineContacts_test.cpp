@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <QDir>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 #include "MavoExpCustomFieldList.h"
 #include "TempFolder.h"
 #include "TestEngine.h"
-#include "XClock.h"
 #include "XStringPair.h"
 
 namespace {
@@ -98,34 +96,15 @@ public:
     }
 };
 
-class ExpEngineContactsTest : public ::testing::Test
+class ExpEngineContactsTest : public EngineStepTest
 {
 protected:
-    static void SetUpTestSuite() { OdbcTestEnvironment::Instance(); }
-    void SetUp() override
-    {
-        XDateTime now;
-        now.date.SetYMD(2024, 3, 15);
-        now.time.ms = 9 * 3600 * 1000;
-        XClock::SetFixed(now);
-        WriteSqliteSource(kContactSource);
-    }
-    void TearDown() override { XClock::UseSystem(); }
-
-    bool Exists(const char* file) const { return QDir(QString::fromStdString(folder_.Path())).exists(file); }
-    Strings Rows(const char* file) const { return SortedRows(folder_ / file); }
-
-    TempFolder folder_{"vesk-contacts"};
+    ExpEngineContactsTest() : EngineStepTest(kContactSource) {}
 };
 
 TEST_F(ExpEngineContactsTest, EachStepWritesAContactOncePerIncludedStudent)
 {
-    const struct {
-        void (ExpEngine::*step)();
-        const char* file;
-        Strings header;
-        Strings rows;
-    } cases[] = {
+    const StepFile cases[] = {
         // Both relationship columns are written; an id the value list lacks
         // gives an empty relationship. A phone that is no phone number stays
         // as it is.
@@ -152,9 +131,7 @@ TEST_F(ExpEngineContactsTest, EachStepWritesAContactOncePerIncludedStudent)
     };
     for (const auto& c : cases) {
         ContactEngine engine(folder_.Path());
-        (engine.*c.step)();
-        EXPECT_EQ(engine.LastHeader(), c.header) << c.file;
-        EXPECT_EQ(Rows(c.file), c.rows) << c.file << "\n" << engine.AllLogs();
+        ExpectStepWrites(engine, c);
     }
 }
 

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <QDir>
 
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
 #include "TestEngine.h"
-#include "XClock.h"
 #include "XStringPair.h"
 
 namespace {
@@ -88,34 +86,15 @@ public:
     static void Store(XVector& cache, const char* key, const char* value) { cache.Add(new XStringPair(key, value)); }
 };
 
-class ExpEngineHealthTest : public ::testing::Test
+class ExpEngineHealthTest : public EngineStepTest
 {
 protected:
-    static void SetUpTestSuite() { OdbcTestEnvironment::Instance(); }
-    void SetUp() override
-    {
-        XDateTime now;
-        now.date.SetYMD(2024, 3, 15);
-        now.time.ms = 9 * 3600 * 1000;
-        XClock::SetFixed(now);
-        WriteSqliteSource(kHealthSource);
-    }
-    void TearDown() override { XClock::UseSystem(); }
-
-    bool Exists(const char* file) const { return QDir(QString::fromStdString(folder_.Path())).exists(file); }
-    Strings Rows(const char* file) const { return SortedRows(folder_ / file); }
-
-    TempFolder folder_{"vesk-health"};
+    ExpEngineHealthTest() : EngineStepTest(kHealthSource) {}
 };
 
 TEST_F(ExpEngineHealthTest, EachStepWritesTheCurrentIncludedStudentsOfTheSchool)
 {
-    const struct {
-        void (ExpEngine::*step)();
-        const char* file;
-        Strings header;
-        Strings rows;
-    } cases[] = {
+    const StepFile cases[] = {
         // An empty memo (2) and a NULL one (6) are no condition.
         {&ExpEngine::ExportStudentConditions,
          "StuMedCond.qtb",
@@ -147,9 +126,7 @@ TEST_F(ExpEngineHealthTest, EachStepWritesTheCurrentIncludedStudentsOfTheSchool)
     };
     for (const auto& c : cases) {
         HealthEngine engine(folder_.Path());
-        (engine.*c.step)();
-        EXPECT_EQ(engine.LastHeader(), c.header) << c.file;
-        EXPECT_EQ(Rows(c.file), c.rows) << c.file << "\n" << engine.AllLogs();
+        ExpectStepWrites(engine, c);
     }
 }
 

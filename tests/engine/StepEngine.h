@@ -42,16 +42,6 @@ public:
             Store(m_includedTrackCache, track);
     }
 
-    // The column names of the last table begun.
-    std::vector<std::string> LastHeader() const
-    {
-        std::vector<std::string> names;
-        const auto* header = static_cast<const MavoExpHeader*>(m_headers.At(m_headers.Count() - 1));
-        for (int i = 0; i < header->FieldCount(); ++i)
-            names.push_back(std::string(header->Field(i)->Name()));
-        return names;
-    }
-
     static void AddKey(XVector& set, const char* key) { set.Add(new XString(key)); }
     // The texts of a key set, in its order.
     static std::vector<std::string> Keys(const XVector& set)
@@ -63,20 +53,3 @@ public:
     }
 };
 
-// The lines of a data file in the order written; every line must end in CR LF.
-inline std::vector<std::string> DataLines(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << path << ": a line without CR LF";
-            break;
-        }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}

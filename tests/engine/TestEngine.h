@@ -147,12 +147,11 @@ public:
     }
 };
 
-// The lines of a data file, sorted (the steps set no order); every line must
-// end in CR LF.
-inline std::vector<std::string> SortedRows(const std::string& path)
+// The lines of a data file in the order written; every line must end in CR LF.
+inline std::vector<std::string> DataLines(const std::string& path)
 {
     const std::string bytes = ReadBytes(path);
-    std::vector<std::string> rows;
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t end = bytes.find("\r\n", start);
@@ -160,9 +159,16 @@ inline std::vector<std::string> SortedRows(const std::string& path)
             ADD_FAILURE() << path << ": a line without CR LF";
             break;
         }
-        rows.push_back(bytes.substr(start, end - start));
+        lines.push_back(bytes.substr(start, end - start));
         start = end + 2;
     }
+    return lines;
+}
+
+// The lines of a data file, sorted (the steps set no order).
+inline std::vector<std::string> SortedRows(const std::string& path)
+{
+    std::vector<std::string> rows = DataLines(path);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
