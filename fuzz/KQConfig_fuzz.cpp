@@ -1,9 +1,6 @@
 // The host's configuration file "KQConfig.xml" as the defaults command reads
 // it: found at the path given, parsed, each school element handed to the
 // bridge, which reports its settings to the host.
-//
-// Run with a length limit (scripts/fuzz gives -max_len): parse time grows
-// faster than the nesting depth of a file, a fault being mended on its own.
 
 #include "BridgeBase.h"
 #include "FuzzSupport.h"
