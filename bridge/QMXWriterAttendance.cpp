@@ -322,6 +322,8 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
     // header names follow the columns with a getter, in order.
     std::vector<MappedColumn> mapped;
     bool hasRange = false;
+    bool hasDate = false;
+    int undatedRows = 0;
     for (int i = 0, named = 0; i < m_columns.Count(); ++i) {
         auto* column = static_cast<QMXColumn*>(m_columns.At(i));
         if (!column->valueGetter)
@@ -331,6 +333,7 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
             name = m_currentHeader->Field(named)->Name();
         ++named;
         const Role role = RoleOf(name);
+        hasDate = hasDate || role == Role::Date;
         hasRange = hasRange || role == Role::PeriodRangeStart || role == Role::PeriodRangeEnd ||
                    role == Role::SlotRangeStart || role == Role::SlotRangeEnd;
         mapped.push_back({column, name, role});
@@ -408,6 +411,12 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         }
         m_currentColumn = nullptr;
         row.header = keyHeader;
+        // A record without its day would reach the host dated nowhere, and
+        // every such record of a student and period would fall into one.
+        if (hasDate && row.attdate.day == XDate::kUnset) {
+            ++undatedRows;
+            return 0;
+        }
 
         int failed = 0;
         auto stage = [&] {
@@ -491,6 +500,11 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
     m_attendanceDb.Execute("commit transaction");
     ClearAttendanceFilter();
 
+    if (undatedRows > 0)
+        Log(LogWarning,
+            XString("SQLite Attendance: ") + XString(undatedRows) + " rows of " + m_currentAttendanceTable +
+                " have no readable date and were not staged.",
+            none);
     if (failedRows > 0)
         LogAndThrow(LogCritical,
                     XString("SQLite Attendance: ") + XString(failedRows) + " rows of " + m_currentAttendanceTable +

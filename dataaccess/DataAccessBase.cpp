@@ -62,15 +62,7 @@ bool DataAccessBase::OpenTable(bool run)
     XString cause;
     bool known = true;
     try {
-        int code = 1;
-        if (run) {
-            for (int attempt = 0; attempt < m_retryCount; ++attempt) {
-                code = ExecuteQueryCode();
-                if (code == 0)
-                    break;
-                Reconnect();
-            }
-        }
+        const int code = run ? ExecuteRenewing() : 1;
         if (code == 0) {
             Log(LogDebug, "Ran query", none);
             GetRecordCount();
@@ -92,6 +84,27 @@ bool DataAccessBase::OpenTable(bool run)
     if (known)
         LogAndThrow(LogCritical, XString("Failed with error [") + cause + "] while parsing query: " + sql, none);
     LogAndThrow(LogCritical, XString("Failed with unknown error while parsing query: ") + sql, none);
+}
+
+int DataAccessBase::ExecuteRenewing()
+{
+    int code = 1;
+    for (int attempt = 1; attempt <= m_retryCount; ++attempt) {
+        code = ExecuteQueryCode();
+        if (code == 0)
+            return 0;
+        if (attempt == m_retryCount)
+            throw LostOnEveryAttempt("the query could not be run");
+        Reconnect();
+    }
+    return code;
+}
+
+XException DataAccessBase::LostOnEveryAttempt(const XString& what) const
+{
+    XString text;
+    text.Format(64, "The connection to the data source was lost on each of %d attempts: ", m_retryCount);
+    return XException(text + what + ".");
 }
 
 XString DataAccessBase::GetDataSource()

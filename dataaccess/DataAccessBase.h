@@ -26,7 +26,9 @@ class DataAccessBase : public QMXWriter
 public:
     static constexpr int kDefaultConnectionTimeout = 15;  // seconds
     static constexpr int kDefaultCommandTimeout = 30;     // seconds
-    static constexpr int kDefaultRetryCount = 1;
+    // How many times a query runs, a new connection before each run after the
+    // first, before a lost connection ends the run.
+    static constexpr int kDefaultRetryCount = 3;
     static constexpr int kRelationshipGrowStep = 5;
 
     DataAccessBase();
@@ -35,8 +37,8 @@ public:
     // ---- row source (declared by the writer)
 
     void WriteAttendanceTables() override;
-    // Runs the current query: on a lost connection the connection is renewed and
-    // false is returned, so the table is written without rows; any exception
+    // Runs the current query (ExecuteRenewing); false only when it is not run
+    // at all. Any exception, a connection lost on every attempt among them,
     // ends the run with a message that carries the SQL text.
     bool OpenTable(bool run) override;
     XString GetDataSource() override;
@@ -190,6 +192,17 @@ public:
 protected:
     // Sets every registered column handle to null: their fields are gone.
     void ResetColumnHandles();
+
+    // Runs the current query; when the connection is lost, renews it and runs
+    // the query again, up to the retry count in all. 0 when the query ran, 1
+    // when the retry count allows no attempt. A query that loses the
+    // connection on every attempt throws: written as a table without rows, as
+    // the design had it, its rows would be missing from a run reported as a
+    // success.
+    int ExecuteRenewing();
+    // What ends the run when every attempt lost the connection; what names
+    // the thing that could not be done.
+    XException LostOnEveryAttempt(const XString& what) const;
 
     int m_connectionTimeout = kDefaultConnectionTimeout;
     int m_commandTimeout = kDefaultCommandTimeout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -203,6 +204,12 @@ public:
 
     // ---- catalogue
 
+    // A check that loses the connection has no answer: the connection is
+    // renewed and the check asked again, up to the retry count in all, and
+    // when every attempt lost it the run ends. Taken for "does not exist", a
+    // lost connection would fail the run on a required table with a false
+    // cause, and leave an optional table or column out of a run reported as
+    // a success.
     bool DoTableExists(const XString& table);
     bool DoFieldExists(const XString& table, const XString& column);
     // The catalogue of the source in the log; OpenDatabase calls it when the
@@ -223,6 +230,13 @@ public:
 protected:
     XString SourceFieldName(const DataAccessField* field) const override;
 
+private:
+    // The checks themselves; a lost connection leaves them as ado::ComError.
+    bool CheckTableExists(const XString& table);
+    bool CheckFieldExists(const XString& table, const XString& column);
+    bool AnswerRenewing(const std::function<bool()>& check, const XString& what);
+
+protected:
     unsigned m_accessFlags;
     int m_databaseType;
 

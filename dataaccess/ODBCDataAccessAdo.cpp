@@ -242,7 +242,9 @@ int ODBCDataAccess::ExecuteQueryCode()
 
 bool ODBCDataAccess::ExecuteQuery()
 {
-    return ExecuteQueryCode() == 0;
+    // Its callers read the rows without looking at the result: a query left
+    // unrun by a lost connection would read as one without rows.
+    return ExecuteRenewing() == 0;
 }
 
 bool ODBCDataAccess::TrialQuery(const XString& sql)
@@ -278,7 +280,8 @@ void ODBCDataAccess::CloseQuery()
 
 bool ODBCDataAccess::GetFirstRecord()
 {
-    if (m_databaseType == DbDBaseXBase || !m_recordset)
+    // A query that failed leaves its recordset closed: there are no rows.
+    if (m_databaseType == DbDBaseXBase || !m_recordset || m_recordset->State() != ado::adStateOpen)
         return false;
     try {
         if (m_recordset->EndOfFile() && m_recordset->BOF())
@@ -287,21 +290,27 @@ bool ODBCDataAccess::GetFirstRecord()
         return !m_recordset->EndOfFile();
     } catch (const ado::ComError& error) {
         Log(LogDebug, XString("GetFirstRecord Error: ") + error.Description(), XString());
+        // A first row that cannot be read does not make the result empty.
+        throw ComErrorToException(m_connection.get(), error);
     } catch (...) {
         Log(LogDebug, "GetFirstRecord Error: Unknown", XString());
+        throw;
     }
-    return false;
 }
 
 bool ODBCDataAccess::GetNextRecord()
 {
-    if (m_databaseType == DbDBaseXBase || !m_recordset)
+    if (m_databaseType == DbDBaseXBase || !m_recordset || m_recordset->State() != ado::adStateOpen)
         return false;
     try {
+        if (m_recordset->EndOfFile())
+            return false;
         m_recordset->MoveNext();
         return !m_recordset->EndOfFile();
-    } catch (...) {
-        return false;
+    } catch (const ado::ComError& error) {
+        // A row that cannot be read is not the end of the rows: the table would
+        // end short in a run reported as a success.
+        throw ComErrorToException(m_connection.get(), error);
     }
 }
 

@@ -353,7 +353,31 @@ CatalogueQuery ODBCDataAccess::FieldExistsQuery(const XString& table, const XStr
 
 // ---- the checks
 
+bool ODBCDataAccess::AnswerRenewing(const std::function<bool()>& check, const XString& what)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return check();
+        } catch (const ado::ComError&) {
+            if (attempt >= m_retryCount)
+                throw LostOnEveryAttempt(what);
+            Reconnect();
+        }
+    }
+}
+
 bool ODBCDataAccess::DoTableExists(const XString& table)
+{
+    return AnswerRenewing([&] { return CheckTableExists(table); }, XString("the table ") + table + " was not checked");
+}
+
+bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
+{
+    return AnswerRenewing([&] { return CheckFieldExists(table, column); },
+                          XString("the field ") + column + " of " + table + " was not checked");
+}
+
+bool ODBCDataAccess::CheckTableExists(const XString& table)
 {
     const XString none;
     Log(LogProprietary, XString("Table Exists query:") + table, none);
@@ -382,13 +406,15 @@ bool ODBCDataAccess::DoTableExists(const XString& table)
         return GetFirstRecord() && TranslateInt(m_recordset->GetFields().Item(0L).Value()) > 0;
     } catch (const ado::ComError& error) {
         Log(LogDebug, DescribeComError(m_connection.get(), error), none);
+        if (error.RenewCode())
+            throw;
     } catch (...) {
         Log(LogDebug, "Unknown Error occured in DoTableExists", none);
     }
     return false;
 }
 
-bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
+bool ODBCDataAccess::CheckFieldExists(const XString& table, const XString& column)
 {
     if (m_databaseType == DbDBaseXBase)
         return false;
@@ -441,6 +467,8 @@ bool ODBCDataAccess::DoFieldExists(const XString& table, const XString& column)
         return true;
     } catch (const ado::ComError& error) {
         Log(LogDebug, DescribeComError(m_connection.get(), error), none);
+        if (error.RenewCode())
+            throw;
     } catch (...) {
         Log(LogDebug, "Unknown Error in DoFieldExists", none);
     }

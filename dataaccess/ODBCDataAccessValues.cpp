@@ -59,7 +59,7 @@ XString ToAnsi(std::u16string_view text)
         return XString();
     bool ascii = true;
     for (char16_t c : text)
-        if (c >= 0x80) {
+        if (c >= 0x80 || c == 0) {
             ascii = false;
             break;
         }

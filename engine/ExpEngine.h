@@ -163,6 +163,8 @@ public:
     void LoadStudentStatus();
     void LoadStudentInclusion();
     void LoadStaffInclusion();
+    // A warning that count rows of the current filler had no key.
+    void LogKeylessRows(int count);
     void LoadIncludedTracks();
 
     // A user-defined field name becomes a column name in SQL text, so only

@@ -368,6 +368,13 @@ void ExpEngine::LoadStudentStatus()
 
 // ---- inclusion sets
 
+void ExpEngine::LogKeylessRows(int count)
+{
+    if (count > 0)
+        Log(LogWarning, GetTableTitle() + ": " + XString(count) + " rows without a key are left out of the export.",
+            kNoMethod);
+}
+
 void ExpEngine::LoadStudentInclusion()
 {
     BeginTable("Student Inclusion", XString(), false);
@@ -383,10 +390,16 @@ void ExpEngine::LoadStudentInclusion()
     OpenTable(true);
     DeleteStringPairs(&m_includedStudentCache);
     const bool cutoffSet = m_inactiveCutoffDate.day != XDate::kUnset;
+    int keyless = 0;
     for (bool row = GetFirstRecord(); row; row = GetNextRecord()) {
         if (GetString(firstField).Length() == 0 && GetString(lastField).Length() == 0)
             continue;
         const XString id = GetString(idField);
+        // Every row of a file with no key would name this one.
+        if (id.Length() == 0) {
+            ++keyless;
+            continue;
+        }
         if (GetInt(statusField) == kWithdrawnStatus) {
             // A withdrawn student stays in the export until the cutoff has
             // passed his leave date. Of several leave dates the latest counts:
@@ -399,6 +412,7 @@ void ExpEngine::LoadStudentInclusion()
         }
         m_includedStudentCache.Add(new XStringPair(id, XString()));
     }
+    LogKeylessRows(keyless);
     EndTable();
 }
 
@@ -416,8 +430,13 @@ void ExpEngine::LoadStaffInclusion()
     DeleteStringPairs(&m_includedStaffCache);
     DeleteStringPairs(&m_staffNameCache);
     const bool cutoffSet = m_inactiveCutoffDate.day != XDate::kUnset;
+    int keyless = 0;
     for (bool row = GetFirstRecord(); row; row = GetNextRecord()) {
         const XString id = GetString(idField);
+        if (id.Length() == 0) {
+            ++keyless;
+            continue;
+        }
         const XString first = GetString(firstField);
         const XString last = GetString(lastField);
         if (first.Length() > 0 || last.Length() > 0) {
@@ -427,6 +446,7 @@ void ExpEngine::LoadStaffInclusion()
         }
         m_staffNameCache.Add(new XStringPair(id, first + " " + last));
     }
+    LogKeylessRows(keyless);
     EndTable();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -425,6 +426,9 @@ void XString::WCharToWin(const char16_t* text, int count, int codePage) {
         return;
     }
     std::string bytes = XCodePage::FromUtf16(text, count, codePage);
+    // A string holds no zero byte: a NUL character a source keeps inside a
+    // text is dropped, as every reader of the string would stop there.
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
     Assign(bytes.data(), int(bytes.size()));
 }
 

@@ -193,6 +193,40 @@ T SlotAs(const char* row, int slot) {
     return value;
 }
 
+// The number a driver gives as text for an integer column, read whole. A
+// typeless source (SQLite) keeps any number in an INTEGER column, and its
+// driver reads a real such as 1.0e+20 as the digits before the point: a
+// different key. A fraction goes toward zero, as a driver converts one; a
+// value beyond 64 bits is an overflow; text that is no number reads as NULL,
+// as that driver gives it.
+int IntegerFromText(const char* text, long length, bool isUnsigned, std::int64_t& value) {
+    Decimal number;
+    switch (Decimal::Parse(text, static_cast<int>(length), number)) {
+    case Decimal::ParseResult::kOk:
+        break;
+    case Decimal::ParseResult::kOverflow:
+        return adFieldDataOverflow;
+    case Decimal::ParseResult::kNotANumber:
+        return adFieldIsNull;
+    }
+    using Wide = unsigned __int128;
+    Wide whole = (static_cast<Wide>(number.hi32) << 64) | number.lo64;
+    for (int i = 0; i < number.scale; ++i)
+        whole /= 10;
+    const bool negative = (number.sign & Decimal::kNegative) != 0 && whole != 0;
+    if (isUnsigned) {
+        if (negative || whole > UINT64_MAX)
+            return adFieldDataOverflow;
+        value = static_cast<std::int64_t>(static_cast<std::uint64_t>(whole));
+        return adFieldOK;
+    }
+    if (whole > (negative ? Wide(1) << 63 : (Wide(1) << 63) - 1))
+        return adFieldDataOverflow;
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(whole);
+    value = static_cast<std::int64_t>(negative ? 0u - magnitude : magnitude);
+    return adFieldOK;
+}
+
 }  // namespace
 
 void RowReader::Reserve(size_t size, size_t keep) {
@@ -309,6 +343,22 @@ long RowReader::FetchVariable(SQLHSTMT statement, int index, SQLSMALLINT cType, 
     return static_cast<long>(received);
 }
 
+std::int64_t RowReader::FetchInteger(SQLHSTMT statement, int index) {
+    // The text goes behind the row's end, where the next variable value
+    // overwrites it.
+    const long length = FetchVariable(statement, index, SQL_C_CHAR, size_);
+    std::int64_t value = 0;
+    if (length >= 0) {
+        const ColumnInfo& column = columns_[static_cast<size_t>(index)];
+        const int status = IntegerFromText(row_.get() + size_, length, column.kind >= FetchKind::kUI1 &&
+                                                                          column.kind <= FetchKind::kUI8,
+                                           value);
+        if (status != adFieldOK)
+            SetStatus(index, status);
+    }
+    return value;
+}
+
 bool RowReader::Fetch(SQLHSTMT statement) {
     SQLRETURN rc = Odbc().Fetch(statement);
     if (rc == SQL_NO_DATA)
@@ -332,23 +382,15 @@ bool RowReader::Fetch(SQLHSTMT statement) {
         }
         case FetchKind::kI2:
         case FetchKind::kI4:
-        case FetchKind::kI8: {
-            SQLBIGINT value = 0;
-            FetchFixed(statement, i, SQL_C_SBIGINT, &value, sizeof value);
-            integer = value;
-            std::memcpy(slot, &integer, sizeof integer);
-            break;
-        }
+        case FetchKind::kI8:
         case FetchKind::kUI1:
         case FetchKind::kUI2:
         case FetchKind::kUI4:
-        case FetchKind::kUI8: {
-            SQLUBIGINT value = 0;
-            FetchFixed(statement, i, SQL_C_UBIGINT, &value, sizeof value);
-            integer = static_cast<std::int64_t>(value);
-            std::memcpy(slot, &integer, sizeof integer);
+        case FetchKind::kUI8:
+            // The read may move the row: the slot is found after it.
+            integer = FetchInteger(statement, i);
+            std::memcpy(row_.get() + c.slot, &integer, sizeof integer);
             break;
-        }
         case FetchKind::kR4: {
             float value = 0;
             FetchFixed(statement, i, SQL_C_FLOAT, &value, sizeof value);

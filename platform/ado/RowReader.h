@@ -5,6 +5,7 @@
 #include "Variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ private:
     // Reads a variable-length value behind the row's current end; returns its
     // length in bytes, or -1 when it is NULL or could not be read.
     long FetchVariable(SQLHSTMT statement, int index, SQLSMALLINT cType, size_t start);
+    // Reads an integer value from its text; a value that is not a whole
+    // 64-bit number sets the field's status.
+    std::int64_t FetchInteger(SQLHSTMT statement, int index);
     void SetStatus(int index, int status) { row_[index] = static_cast<char>(status); }
     // The field status a failed value read stands for; throws when the failure
     // is not about the value.

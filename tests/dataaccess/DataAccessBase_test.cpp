@@ -56,34 +56,44 @@ TEST(DataAccessBase, OpenTableWithoutRunSkipsWithoutTouchingTheDatabase)
     EXPECT_EQ(db.logs, expected);
 }
 
-TEST(DataAccessBase, LostConnectionRenewsItOnceAndWritesTheTableWithoutRows)
+TEST(DataAccessBase, ALostConnectionIsRenewedAndTheQueryRunAgainOnTheNewOne)
 {
     for (int code : {DataAccessBase::kLostConnection, DataAccessBase::kConnectTimeout}) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
         FakeDataAccess db;
-        ASSERT_TRUE(db.SetQMXFolder(dir.path()));
         BeginStudents(db);
-        db.execute = [code] { return code; };
-
-        EXPECT_EQ(db.WriteTable(nullptr, XString()), 0);
-        // The failed query is not run again.
-        EXPECT_EQ(db.executeCalls, 1) << code;
+        db.execute = [&db, code] { return db.executeCalls == 1 ? code : 0; };
+        EXPECT_TRUE(db.OpenTable(true)) << code;
+        EXPECT_EQ(db.executeCalls, 2) << code;
         EXPECT_EQ(db.reconnectCalls, 1) << code;
-        EXPECT_EQ(db.recordCountCalls, 0) << code;
-        EXPECT_TRUE(db.HasLog("7|Open table Students failed, skipping.|")) << code;
-        const QFileInfo file(dir.filePath("Students.qtb"));
-        EXPECT_TRUE(file.exists()) << code;
-        EXPECT_EQ(file.size(), 0) << code;
-
-        // The next table runs on the renewed connection.
-        db.EndTable();
-        BeginStudents(db);
-        db.execute = [] { return 0; };
-        EXPECT_TRUE(db.OpenTable(true));
-        EXPECT_EQ(db.executeCalls, 2);
-        EXPECT_EQ(db.reconnectCalls, 1);
+        EXPECT_EQ(db.recordCountCalls, 1) << code;
+        EXPECT_TRUE(db.HasLog("8|Opened Students table/query.|")) << code;
+        EXPECT_FALSE(db.HasLog("7|Open table Students failed, skipping.|")) << code;
     }
+}
+
+// Written without rows, as the design had it, the table would be short in a
+// run reported as a success.
+TEST(DataAccessBase, AConnectionLostOnEveryAttemptEndsTheRunBeforeTheDataFileIsWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FakeDataAccess db;
+    ASSERT_TRUE(db.SetQMXFolder(dir.path()));
+    BeginStudents(db);
+    db.execute = [] { return DataAccessBase::kLostConnection; };
+    try {
+        db.WriteTable(nullptr, XString());
+        ADD_FAILURE() << "the run goes on";
+    } catch (const XException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("Failed with error [The connection to the data source was lost on each of 3 "
+                              "attempts: the query could not be run.] while parsing query: ") +
+                      kSql);
+    }
+    EXPECT_EQ(db.executeCalls, DataAccessBase::kDefaultRetryCount);
+    EXPECT_EQ(db.reconnectCalls, DataAccessBase::kDefaultRetryCount - 1);
+    EXPECT_FALSE(db.HasLog("7|Open table Students failed, skipping.|"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Students.qtb")));
 }
 
 TEST(DataAccessBase, EveryAttemptOfTheRetryCountIsFollowedByARenewal)

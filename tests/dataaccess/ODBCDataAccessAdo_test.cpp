@@ -30,6 +30,15 @@ class AdoTest : public ::testing::Test
 {
 protected:
     void SetUp() override { CreateSqliteSource(kThreeRows); }
+
+    // kSelectThree as the current result, read through a forward-only cursor
+    // that fetches each row from the driver as it is reached.
+    static void OpenServerSide(SourceDataAccess& db)
+    {
+        auto serverSide = std::make_unique<ado::Recordset>();
+        serverSide->Open(kSelectThree, db.AdoConnection(), ado::adOpenForwardOnly, ado::adLockReadOnly);
+        db.SwapResult(std::move(serverSide));
+    }
 };
 
 // ---- connection
@@ -159,9 +168,7 @@ TEST_F(AdoTest, AResultThatDoesNotKnowItsCountIsCountedByHand)
 {
     SourceDataAccess db;
     db.ConnectSqlite();
-    auto serverSide = std::make_unique<ado::Recordset>();
-    serverSide->Open(kSelectThree, db.AdoConnection(), ado::adOpenForwardOnly, ado::adLockReadOnly);
-    db.SwapResult(std::move(serverSide));
+    OpenServerSide(db);
     EXPECT_EQ(db.GetRecordCount(), 3);
     EXPECT_TRUE(db.HasLog(Level8("GetRecordCount: Lets determine record count manually.")));
     EXPECT_TRUE(db.HasLog(Level8("GetRecordCount: Found Record Count of 3")));
@@ -321,30 +328,69 @@ TEST_F(AdoTest, WriteTableGivesTheDataFileOfAWholeTable)
     EXPECT_EQ(db.GetFieldCount(), 0);
 }
 
-TEST_F(AdoTest, ALostConnectionOnExecuteRenewsItAndSkipsTheTable)
+// The connection lost as the query starts, or while its rows are fetched:
+// renewed, and the query run again on the new connection.
+TEST_F(AdoTest, ALostConnectionIsRenewedAndTheQueryRunAgain)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SourceDataAccess db;
-    ASSERT_TRUE(db.SetQMXFolder(dir.path()));
-    db.ConnectSqlite();
-    {
-        OdbcFaults faults;
-        faults.Fail(OdbcFaults::Call::kExecDirect, 1, "08S01", "Communication link failure");
-        BeginNames(db, "Names", "Names.qtb");
-        EXPECT_EQ(db.WriteTable(nullptr, XString()), 0);
-        db.EndTable();
-        EXPECT_EQ(faults.Failures(), 1);
+    const std::pair<OdbcFaults::Call, int> failures[] = {{OdbcFaults::Call::kExecDirect, 1},
+                                                         {OdbcFaults::Call::kFetch, 2}};
+    for (const auto& [call, nth] : failures) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        SourceDataAccess db;
+        ASSERT_TRUE(db.SetQMXFolder(dir.path()));
+        db.SetDateFormat("YYYYMMDD");
+        db.ConnectSqlite();
+        {
+            OdbcFaults faults;
+            faults.Fail(call, nth, "08S01", "Communication link failure");
+            BeginNames(db, "Names", "Names.qtb");
+            EXPECT_EQ(db.WriteTable(nullptr, XString()), 3);
+            db.EndTable();
+            EXPECT_EQ(faults.Failures(), 1);
+        }
+        EXPECT_FALSE(db.HasLog("7|Open table Names failed, skipping.|"));
+        // Connected once at the start and once more by the renewal.
+        EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 2);
+        EXPECT_EQ(ReadBytes(dir.filePath("Names.qtb").toStdString()),
+                  "alpha\t20010203\r\nbeta\t\r\ngamma\t19991231\r\n");
     }
-    EXPECT_TRUE(db.HasLog("7|Open table Names failed, skipping.|"));
-    // Connected once at the start and once more by the renewal.
-    EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 2);
-    EXPECT_TRUE(db.IsConnected());
-    EXPECT_EQ(ReadBytes(dir.filePath("Names.qtb").toStdString()), "");
+}
 
-    BeginNames(db, "Again", "Again.qtb");
-    EXPECT_EQ(db.WriteTable(nullptr, XString()), 3);
-    db.EndTable();
+// The school dates and the host's lists read their rows after ExecuteQuery
+// without looking at its result.
+TEST_F(AdoTest, ExecuteQueryRenewsALostConnectionAndRunsTheQueryAgain)
+{
+    SourceDataAccess db;
+    db.ConnectSqlite();
+    OdbcFaults faults;
+    faults.Fail(OdbcFaults::Call::kExecDirect, 1, "57P01", "terminating connection due to administrator command");
+    BeginNames(db, "Names", "Names.qtb");
+    ASSERT_TRUE(db.ExecuteQuery());
+    EXPECT_EQ(faults.Failures(), 1);
+    EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 2);
+    int rows = 0;
+    for (bool more = db.GetFirstRecord(); more; more = db.GetNextRecord())
+        ++rows;
+    EXPECT_EQ(rows, 3);
+}
+
+// A row that cannot be read ends the rows with an error, not as if the result
+// ended there.
+TEST_F(AdoTest, ARowThatCannotBeReadIsAnErrorNotTheEnd)
+{
+    SourceDataAccess db;
+    db.ConnectSqlite();
+    OpenServerSide(db);
+    OdbcFaults faults;
+    faults.Fail(OdbcFaults::Call::kFetch, 1, "08S01", "Communication link failure");
+    ASSERT_TRUE(db.GetFirstRecord());
+    try {
+        db.GetNextRecord();
+        ADD_FAILURE() << "the rows end quietly";
+    } catch (const XException& e) {
+        EXPECT_NE(std::string(e.what()).find("Communication link failure"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(AdoTest, AQueryTimeOutEndsTheRunWithTheSql)
@@ -396,7 +442,7 @@ TEST_F(AdoTest, EndDisconnectsUnlessKeptOpen)
 
 // ---- a real lost connection
 
-TEST(ODBCDataAccessPostgres, ATerminatedSessionBetweenTablesIsRenewedByTheNextQuery)
+TEST(ODBCDataAccessPostgres, ASessionEndedBetweenTablesIsRenewedAndTheNextQueryRunOnTheNewOne)
 {
     std::string whyNot;
     PostgresTestServer* server = PostgresTestServer::Get(whyNot);
@@ -426,16 +472,11 @@ TEST(ODBCDataAccessPostgres, ATerminatedSessionBetweenTablesIsRenewedByTheNextQu
     ASSERT_TRUE(server->RunSql("SELECT pg_terminate_backend(" + backend + ");"));
 
     BeginNames(db, "Second", "Second.qtb");
-    EXPECT_EQ(db.WriteTable(nullptr, XString()), 0);
-    db.EndTable();
-    EXPECT_TRUE(db.HasLog("7|Open table Second failed, skipping.|"));
-    EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 2);
-
-    BeginNames(db, "Third", "Third.qtb");
     EXPECT_EQ(db.WriteTable(nullptr, XString()), 2);
     db.EndTable();
-    EXPECT_EQ(ReadBytes(dir.filePath("Third.qtb").toStdString()), "alpha\t20010203\r\nbeta\t\r\n");
-    EXPECT_EQ(ReadBytes(dir.filePath("Second.qtb").toStdString()), "");
+    EXPECT_FALSE(db.HasLog("7|Open table Second failed, skipping.|"));
+    EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 2);
+    EXPECT_EQ(ReadBytes(dir.filePath("Second.qtb").toStdString()), "alpha\t20010203\r\nbeta\t\r\n");
     EXPECT_FALSE(db.LogsContain(PostgresTestServer::kPassword));
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../platform/ado/OdbcFaults.h"
 #include "ODBCTable.h"
 #include "PostgresTestServer.h"
 #include "SourceDataAccess.h"
@@ -335,4 +337,52 @@ TEST(CatalogueOnPostgres, OdbcCatalogueChecks)
     };
     for (const ColumnCase& c : columns)
         EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << c.table << "." << c.column;
+}
+
+// A session ended while the connection sits between two steps: the next
+// step's checks find the connection gone. They renew it and answer; taken for
+// "does not exist", an optional table or column would be left out.
+TEST(CatalogueOnPostgres, AChecksLostConnectionIsRenewedAndTheCheckAnswered)
+{
+    std::string whyNot;
+    PostgresTestServer* server = PostgresTestServer::Get(whyNot);
+    if (!server)
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+    OdbcTestEnvironment::Instance();
+    ASSERT_TRUE(server->RunSql("DROP TABLE IF EXISTS lost_students;"
+                               "CREATE TABLE lost_students(StudentId int);"
+                               "GRANT SELECT ON lost_students TO vesk;"));
+    Catalogue db(DbMsSql);
+    db.Connect(server->OdbcConnectionString().c_str());
+    const auto endSession = [&] {
+        ASSERT_TRUE(db.RunQuery("SELECT pg_backend_pid()") == 0 && db.GetFirstRecord());
+        const std::string backend = db.GetValue(db.Column(0)).Buffer();
+        db.CloseQuery();
+        ASSERT_TRUE(server->RunSql("SELECT pg_terminate_backend(" + backend + ");"));
+    };
+    endSession();
+    EXPECT_TRUE(db.DoTableExists("Lost_Students"));
+    endSession();
+    EXPECT_TRUE(db.DoFieldExists("Lost_Students", "StudentId"));
+    endSession();
+    EXPECT_FALSE(db.DoFieldExists("Lost_Students", "Grade"));
+    EXPECT_EQ(std::count(db.logs.begin(), db.logs.end(), "8|Connected to data source.|"), 4);
+}
+
+// A check that loses the connection on every attempt ends the run.
+TEST_F(CatalogueOnSqlite, AConnectionLostOnEveryAttemptOfACheckEndsTheRun)
+{
+    Catalogue db(DbMsSql, AccessCheckExistence);
+    db.ConnectSqlite();
+    db.m_retryCount = 1;
+    OdbcFaults faults;
+    faults.Fail(OdbcFaults::Call::kFetch, 1, "08S01", "Communication link failure");
+    try {
+        db.AddTable("Students", "stu", false, "");
+        ADD_FAILURE() << "the run goes on";
+    } catch (const XException& e) {
+        EXPECT_STREQ(e.what(), "The connection to the data source was lost on each of 1 attempts: the table "
+                               "Students was not checked.");
+    }
+    EXPECT_EQ(faults.Failures(), 1);
 }

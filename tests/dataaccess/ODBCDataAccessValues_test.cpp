@@ -259,6 +259,25 @@ TEST(ODBCDataAccessValues, TranslateTextOfEachVariantKind)
         EXPECT_STREQ(db.TranslateString(c.value), c.text) << c.text;
 }
 
+// A server may keep a NUL character or a lone surrogate inside a text; the
+// string the export writes holds neither a zero byte nor a broken character.
+TEST(ODBCDataAccessValues, TextWithNulCharactersAndLoneSurrogates)
+{
+    SourceDataAccess db;
+    const struct {
+        std::u16string wide;
+        std::string bytes;
+    } cases[] = {
+        {std::u16string(u"Ab\0cd", 5), "Abcd"},
+        {std::u16string(u"\0\0", 2), ""},
+        {std::u16string(u"\u00E9\0x\xD800y\xDC00", 6), "\xE9x?y?"},
+    };
+    for (const auto& c : cases) {
+        const XString text = db.TranslateString(Variant::Text(c.wide.data(), static_cast<int>(c.wide.size())));
+        EXPECT_EQ(std::string(text.Buffer(), static_cast<size_t>(text.Length())), c.bytes);
+    }
+}
+
 TEST(ODBCDataAccessValues, TranslateNumbersAndTruthOfEachVariantKind)
 {
     SourceDataAccess db;

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "FileBytes.h"
-#include "OdbcTestEnvironment.h"
+#include "PostgresSource.h"
 #include "PostgresTestServer.h"
 #include "QtTestText.h"
 
@@ -91,41 +91,6 @@ void MoveStudent(const QString& database, const QString& old, const QString& key
                });
     ASSERT_FALSE(updates.isEmpty());
     EXPECT_EQ(sqlite3_exec(db.get(), updates.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-}
-
-// The tables and rows of a SQLite file as a PostgreSQL script.
-std::string PostgresCopy(const QString& database)
-{
-    const Sqlite db = OpenSqlite(database, SQLITE_OPEN_READONLY);
-    QStringList tables;
-    ForEachRow(db.get(),
-               QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"),
-               [&](sqlite3_stmt* s) { tables.append(Text(s, 0)); });
-    QString script = QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public;\n");
-    for (const QString& table : tables) {
-        QStringList columns;
-        ForEachRow(db.get(), QStringLiteral("PRAGMA table_info(%1)").arg(table), [&](sqlite3_stmt* s) {
-            QString type = Text(s, 2).toLower();
-            if (type == QStringLiteral("integer"))
-                type = QStringLiteral("bigint");
-            else if (type == QStringLiteral("bit"))
-                type = QStringLiteral("smallint");
-            columns.append(Text(s, 1) + QLatin1Char(' ') + type);
-        });
-        script += QStringLiteral("CREATE TABLE %1 (%2);\n").arg(table, columns.join(QStringLiteral(", ")));
-        ForEachRow(db.get(), QStringLiteral("SELECT * FROM %1").arg(table), [&](sqlite3_stmt* s) {
-            QStringList values;
-            for (int i = 0; i < sqlite3_column_count(s); ++i) {
-                QString value = Text(s, i);
-                values.append(sqlite3_column_type(s, i) == SQLITE_NULL
-                                  ? QStringLiteral("NULL")
-                                  : QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) +
-                                        QLatin1Char('\''));
-            }
-            script += QStringLiteral("INSERT INTO %1 VALUES (%2);\n").arg(table, values.join(QStringLiteral(", ")));
-        });
-    }
-    return script.toStdString();
 }
 
 bool WriteFile(const QString& path, const QByteArray& content)
@@ -339,30 +304,24 @@ TEST_F(ExportRunUnusualInput, NumbersBeyond32BitsAreNeverCutToTheirLowBits)
     EXPECT_TRUE(StudentKeys(out_).value(StudentsFile).contains(BigKey));
 }
 
-// The same on PostgreSQL, where the key column is a bigint: the generated
-// school copied into the test's own server, INTEGER columns as bigint and
-// BIT as smallint (the export compares it with 1, as SQL Server has it).
+// The same on PostgreSQL, where the key columns are bigint: the generated
+// school copied into the test's own server, typed as the source's server
+// types it (flags as smallint, which the export compares with 1).
 TEST_F(ExportRunUnusualInput, NumbersBeyond32BitsAreNeverCutToTheirLowBitsOnPostgres)
 {
     std::string whyNot;
     PostgresTestServer* server = PostgresTestServer::Get(whyNot);
     if (!server)
         GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
-    ASSERT_TRUE(server->RunSql(PostgresCopy(SourcePath(BigKeyDsn))));
+    const std::string script = PostgresSourceScript(SourcePath(BigKeyDsn), PostgresIntegers::Bigint);
+    ASSERT_FALSE(script.empty());
+    ASSERT_TRUE(server->RunSql(script));
 
-    const QString odbc = sandbox_.filePath(QStringLiteral("odbc"));
-    ASSERT_TRUE(WriteFile(odbc + QStringLiteral("/odbcinst.ini"),
-                          QByteArray("[PostgreSQL]\nDriver=") + OdbcTestEnvironment::kPostgresDriverPath + "\n"));
-    ASSERT_TRUE(WriteFile(odbc + QStringLiteral("/odbc.ini"),
-                          "[vesk_pg]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" +
-                              QByteArray::number(server->Port()) + "\nDatabase=postgres\nSSLmode=disable\n"));
-    ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(), odbc);
-    child.FixClock(Clock);
-    const ChildProcess::Result r = child.Run(
-        {QStringLiteral("run"), QStringLiteral("--path=") + out_, QStringLiteral("--logpath=") + out_,
-         QStringLiteral("--school=1"), QStringLiteral("--dsn=vesk_pg"),
-         QStringLiteral("--user=") + QString::fromLatin1(PostgresTestServer::kUser),
-         QStringLiteral("--pwdencode=") + EncodeForHost(QString::fromLatin1(PostgresTestServer::kPassword))});
+    odbcFolder_ = sandbox_.filePath(QStringLiteral("odbc"));
+    WritePostgresDataSources(odbcFolder_, *server, {{BigKeyDsn, QByteArray()}});
+    user_ = QString::fromLatin1(PostgresTestServer::kUser);
+    password_ = QString::fromLatin1(PostgresTestServer::kPassword);
+    const ChildProcess::Result r = Run(BigKeyDsn);
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << LogText().toStdString();
 
     QStringList keys = StudentKeys(out_).value(StudentsFile);

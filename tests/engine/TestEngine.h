@@ -106,7 +106,8 @@ public:
 // The engine that keeps the text of the last query a step ran; with
 // asSqlServer, in the form a SQL Server receives it when the type is 5 (with
 // its table hints, whatever engine serves the test's data source). With
-// sqlOnly the query is not sent and its table is written without rows.
+// sqlOnly the query is not sent: it counts as run, without a result, so its
+// table is written without rows.
 class SqlCaptureEngine : public TestEngine
 {
 public:
@@ -138,12 +139,7 @@ public:
             SetConnectedDbms("Microsoft SQL Server");
         lastSql = std::string(BuildQuery());
         SetConnectedDbms(connected);
-        return sqlOnly ? 1 : TestEngine::ExecuteQueryCode();
-    }
-    void Reconnect() override
-    {
-        if (!sqlOnly)
-            TestEngine::Reconnect();
+        return sqlOnly ? 0 : TestEngine::ExecuteQueryCode();
     }
 };
 

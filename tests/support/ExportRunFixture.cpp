@@ -104,7 +104,8 @@ void ExportRunFixture::SetUp()
 
 ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& clock, const QStringList& extra) const
 {
-    ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(), SourceFolder());
+    ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(),
+                       odbcFolder_.isEmpty() ? SourceFolder() : odbcFolder_);
     child.FixClock(clock);
     for (const QString& library : preload_)
         child.Preload(library);
@@ -120,8 +121,8 @@ QStringList ExportRunFixture::RunArguments(const QString& dsn) const
             QStringLiteral("--logpath=") + out_,
             QStringLiteral("--school=1"),
             QStringLiteral("--dsn=") + dsn,
-            QStringLiteral("--user=reader"),
-            QStringLiteral("--pwdencode=") + EncodeForHost(Password)};
+            QStringLiteral("--user=") + user_,
+            QStringLiteral("--pwdencode=") + EncodeForHost(password_)};
 }
 
 QStringList ExportRunFixture::OutFiles(const QString& mask) const

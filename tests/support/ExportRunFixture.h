@@ -51,7 +51,7 @@ protected:
     void SetUp() override;
 
     // vesk-bridge run into Out() for school 1, with the login the host
-    // passes; extra arguments go after the usual ones.
+    // passes (user_, password_); extra arguments go after the usual ones.
     ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock,
                              const QStringList& extra = QStringList()) const;
     // The arguments of that run, from the command word on.
@@ -70,6 +70,11 @@ protected:
 
     QTemporaryDir sandbox_;
     QString out_;
+    // The folder of the odbcinst.ini and odbc.ini the runs read; empty for
+    // the data sources of BuildSources.
+    QString odbcFolder_;
+    QString user_ = QStringLiteral("reader");
+    QString password_ = Password;
     // Libraries preloaded into the program and variables of its environment,
     // for the runs after they are set.
     QStringList preload_;

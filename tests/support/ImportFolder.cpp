@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
+
 #include <sqlite3.h>
 
 namespace {
@@ -42,6 +45,30 @@ QStringList Select(sqlite3* db, const char* sql, bool* ok)
     *ok = *ok && step == SQLITE_DONE;
     sqlite3_finalize(statement);
     return rows;
+}
+
+QStringList SortedLines(const QByteArray& bytes)
+{
+    QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+    lines.sort();
+    return lines;
+}
+
+// Each line of from that other does not hold as often.
+QStringList Surplus(const QStringList& from, const QStringList& other)
+{
+    QStringList surplus;
+    std::set_difference(from.begin(), from.end(), other.begin(), other.end(), std::back_inserter(surplus));
+    return surplus;
+}
+
+QString Difference(const QString& name, const QStringList& expected, const QStringList& actual)
+{
+    constexpr int kShown = 5;
+    const QString indent = QStringLiteral("\n    ");
+    return name + QStringLiteral(":\n  only expected:") + indent +
+           Surplus(expected, actual).mid(0, kShown).join(indent) + QStringLiteral("\n  only found:") + indent +
+           Surplus(actual, expected).mid(0, kShown).join(indent);
 }
 
 }  // namespace
@@ -146,6 +173,31 @@ QStringList UnfinishedUpdateFiles(const QString& folder)
             names.append(name);
     }
     return names;
+}
+
+QStringList Differences(const QString& expected, const QString& actual)
+{
+    QStringList differences;
+    const QMap<QString, QByteArray> want = ImportFiles(expected);
+    const QMap<QString, QByteArray> got = ImportFiles(actual);
+    QStringList names = want.keys() + got.keys();
+    names.removeDuplicates();
+    names.sort();
+    for (const QString& name : names) {
+        if (!want.contains(name) || !got.contains(name)) {
+            differences.append(name + (want.contains(name) ? QStringLiteral(": missing") : QStringLiteral(": extra")));
+            continue;
+        }
+        const QStringList wantLines = SortedLines(want.value(name));
+        const QStringList gotLines = SortedLines(got.value(name));
+        if (wantLines != gotLines)
+            differences.append(Difference(name, wantLines, gotLines));
+    }
+    const QStringList wantStaged = StagedRows(expected);
+    const QStringList gotStaged = StagedRows(actual);
+    if (wantStaged != gotStaged)
+        differences.append(Difference(StagingDatabase, wantStaged, gotStaged));
+    return differences;
 }
 
 }  // namespace ImportFolder

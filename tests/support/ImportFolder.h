@@ -35,4 +35,10 @@ QStringList HostAttendance(const QString& folder);
 // Update files that do not end with their timing block.
 QStringList UnfinishedUpdateFiles(const QString& folder);
 
+// What differs between the imports of two folders (ImportFiles and
+// StagedRows), the lines of each file taken in any order, as the export's
+// queries set none: one text per file that differs, with a few of the lines
+// found in one folder only. Empty when both hold the same import.
+QStringList Differences(const QString& expected, const QString& actual);
+
 }  // namespace ImportFolder

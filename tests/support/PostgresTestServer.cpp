@@ -113,8 +113,16 @@ bool PostgresTestServer::Start(std::string& whyNot) {
         std::filesystem::remove_all(folder_);
         return false;
     }
+    // The superuser needs no password on the socket; every other login needs
+    // its password there as over TCP, so a test can prove what it passes.
+    {
+        std::ofstream rules(data + "/pg_hba.conf", std::ios::trunc);
+        rules << "local all postgres trust\n"
+                 "local all all scram-sha-256\n"
+                 "host all all 127.0.0.1/32 scram-sha-256\n";
+    }
     std::string options = "-p " + std::to_string(port_) + " -k " + folder_ +
-                          " -c listen_addresses=127.0.0.1 -c fsync=off";
+                          " -c listen_addresses=127.0.0.1 -c fsync=off -c max_prepared_transactions=4";
     if (Run(bin_ + "/pg_ctl -D " + data + " -l " + folder_ + "/server.log -w -t 60 -o \"" + options + "\" start") !=
         0) {
         whyNot = "the PostgreSQL server did not start: " + ReadFile(folder_ + "/server.log");
@@ -159,6 +167,8 @@ bool PostgresTestServer::RunSql(const std::string& sql, std::string* output) {
     }
     return rc == 0;
 }
+
+std::string PostgresTestServer::ServerLog() const { return ReadFile(folder_ + "/server.log"); }
 
 std::string PostgresTestServer::OdbcConnectionString() const {
     std::string password;

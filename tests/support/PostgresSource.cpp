@@ -1,0 +1,178 @@
+#include "PostgresSource.h"
+
+#include "OdbcTestEnvironment.h"
+#include "PostgresTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Sqlite = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+bool ForEachRow(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(db);
+        return false;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        row(statement);
+    sqlite3_finalize(statement);
+    return true;
+}
+
+QString Text(sqlite3_stmt* statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+}
+
+// The server's type of a column, from the first letter of its name.
+QString ServerType(const QString& column, const QString& declared, PostgresIntegers integers)
+{
+    switch (column.at(0).toLower().unicode()) {
+    case 'l':
+        return QStringLiteral("smallint");
+    case 'd':
+        return QStringLiteral("date");
+    case 't':
+        return QStringLiteral("time");
+    case 'i':
+        return integers == PostgresIntegers::Bigint ? QStringLiteral("bigint") : QStringLiteral("integer");
+    case 'n':
+        return declared.startsWith(QStringLiteral("NUMERIC"), Qt::CaseInsensitive) ? declared.toLower()
+                                                                                     : QStringLiteral("numeric");
+    case 'c':
+        return QStringLiteral("varchar");
+    case 'm':
+        return QStringLiteral("text");
+    }
+    return QString();
+}
+
+// A value in COPY's text format.
+QByteArray CopyValue(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return QByteArrayLiteral("\\N");
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int length = sqlite3_column_bytes(statement, column);
+    QByteArray value;
+    value.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        switch (text[i]) {
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += text[i];
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string PostgresSourceScript(const QString& sqlitePath, PostgresIntegers integers)
+{
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(sqlitePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const Sqlite db(raw, &sqlite3_close);
+    if (opened != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << sqlitePath.toStdString();
+        return std::string();
+    }
+    QStringList tables;
+    if (!ForEachRow(db.get(),
+                    QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                   "ORDER BY name"),
+                    [&](sqlite3_stmt* s) { tables.append(Text(s, 0)); }))
+        return std::string();
+
+    QByteArray script("DROP SCHEMA public CASCADE; CREATE SCHEMA public;\n");
+    bool typed = true;
+    for (const QString& table : tables) {
+        QStringList columns;
+        QStringList names;
+        ForEachRow(db.get(), QStringLiteral("SELECT name, type FROM pragma_table_info('%1')").arg(table),
+                   [&](sqlite3_stmt* s) {
+                       const QString name = Text(s, 0);
+                       const QString type = ServerType(name, Text(s, 1), integers);
+                       if (type.isEmpty()) {
+                           ADD_FAILURE() << table.toStdString() << "." << name.toStdString()
+                                         << ": no server type for the name's first letter";
+                           typed = false;
+                       }
+                       names.append(name);
+                       columns.append(name + QLatin1Char(' ') + type);
+                   });
+        script += QStringLiteral("CREATE TABLE %1 (%2);\n").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+        script += QStringLiteral("COPY %1 (%2) FROM STDIN;\n").arg(table, names.join(QStringLiteral(", "))).toUtf8();
+        ForEachRow(db.get(), QStringLiteral("SELECT * FROM \"%1\"").arg(table), [&](sqlite3_stmt* s) {
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                if (i > 0)
+                    script += '\t';
+                script += CopyValue(s, i);
+            }
+            script += '\n';
+        });
+        script += "\\.\n";
+    }
+    return typed ? script.toStdString() : std::string();
+}
+
+std::string PostgresLoginScript(const std::string& user, const std::string& password)
+{
+    return "DROP ROLE IF EXISTS " + user + ";\nCREATE ROLE " + user + " LOGIN PASSWORD '" + password +
+           "';\nGRANT USAGE ON SCHEMA public TO " + user + ";\nGRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
+           user + ";\n";
+}
+
+const QString PostgresReader = QStringLiteral("vesk_reader");
+const QString PostgresReaderPassword = QStringLiteral("R;e{a}d\"er=1");
+
+bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, const std::string& tables)
+{
+    const std::string script = PostgresSourceScript(sqlitePath);
+    if (script.empty())
+        return false;
+    const bool loaded = server.RunSql(script + tables +
+                                      PostgresLoginScript(PostgresReader.toStdString(),
+                                                          PostgresReaderPassword.toStdString()));
+    EXPECT_TRUE(loaded) << "the source did not load into the PostgreSQL server";
+    return loaded;
+}
+
+void WritePostgresDataSources(const QString& folder, const PostgresTestServer& server,
+                              const QList<QPair<QString, QByteArray>>& sources)
+{
+    QDir().mkpath(folder);
+    QFile drivers(folder + QStringLiteral("/odbcinst.ini"));
+    const QByteArray driver = QByteArray("[PostgreSQL]\nDriver=") + OdbcTestEnvironment::kPostgresDriverPath + "\n";
+    QByteArray text;
+    for (const auto& [name, extra] : sources)
+        text += "[" + name.toUtf8() + "]\nDriver=PostgreSQL\nServername=" +
+                QByteArray::fromStdString(server.SocketFolder()) + "\nPort=" + QByteArray::number(server.Port()) +
+                "\nDatabase=postgres\nLFConversion=0\nReadOnly=1\n" + extra + "\n";
+    QFile sourcesFile(folder + QStringLiteral("/odbc.ini"));
+    if (!drivers.open(QIODevice::WriteOnly) || drivers.write(driver) != driver.size() ||
+        !sourcesFile.open(QIODevice::WriteOnly) || sourcesFile.write(text) != text.size())
+        ADD_FAILURE() << "cannot write the ODBC set-up into " << folder.toStdString();
+}
