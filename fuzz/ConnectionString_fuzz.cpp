@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const XString text(bytes.c_str());
 
     try {
-        for (const ado::ConnectionString::Setting& setting : ado::ConnectionString::Parse(text))
+        for (const ado::ConnectionString::Setting& setting : ado::ConnectionString::Parse(std::string(text)))
             fuzz::Require(!setting.key.empty() && Trimmed(setting.key), "a setting has a trimmed key");
     } catch (const ado::ComError&) {
     }
     try {
-        XString odbc = ado::ConnectionString::ToOdbc(text);
+        std::string odbc = ado::ConnectionString::ToOdbc(std::string(text));
         ado::ConnectionString::Wipe(odbc);
     } catch (const ado::ComError&) {
     }

@@ -97,7 +97,7 @@ std::optional<Settings> Read(const std::string& text, bool odbc)
     if (odbc)
         return ReadOdbc(text);
     try {
-        return ado::ConnectionString::Parse(XString(text.c_str()));
+        return ado::ConnectionString::Parse(text);
     } catch (const ado::ComError&) {
         return std::nullopt;
     }
@@ -214,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // The string the driver manager gets.
         try {
-            XString odbc = ado::ConnectionString::ToOdbc(built);
-            CheckReadBack(odbc, expectedUser, expectedPassword, true);
+            std::string odbc = ado::ConnectionString::ToOdbc(std::string(built));
+            CheckReadBack(XString(odbc.c_str()), expectedUser, expectedPassword, true);
             ado::ConnectionString::Wipe(odbc);
         } catch (const ado::ComError&) {
             // Another provider than ODBC: ADO's "provider not found".
