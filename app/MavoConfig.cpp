@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,33 @@ constexpr int HostConfigDepthLimit = 256;
 // Characters a log file base name may keep; every other one becomes '_'.
 const QString BaseNameForbidden = QStringLiteral(
     "[^A-Z,a-z,0-9,\\^,\\&,\\',\\@,\\{,\\},\\[,\\],\\,,\\$,\\=,\\!,\\-,\\#,\\(,\\),\\%,\\.,\\+,\\~,\\_]");
+
+// How the parser reads one argument: "--key=value" is the option key with
+// value read as the next token, so a value that is itself a long option
+// ("--user=--pwd=x", "--user=--pwd") is read again as an option.
+struct OptionChain
+{
+    // Each "--key=" of the chain: the key and the index of its '='.
+    QList<std::pair<QString, qsizetype>> keyed;
+    // A last "--key" without a value: it takes the next argument as its value.
+    QString waiting;
+};
+
+OptionChain readOptionChain(const QString& argument)
+{
+    OptionChain chain;
+    qsizetype start = 0;
+    while (argument.size() - start > 2 && argument.mid(start, 2) == QLatin1String("--")) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='), start);
+        if (equals < 0) {
+            chain.waiting = argument.mid(start + 2);
+            break;
+        }
+        chain.keyed.append({argument.mid(start + 2, equals - start - 2), equals});
+        start = equals + 1;
+    }
+    return chain;
+}
 
 // True as soon as an element lies deeper than limit; false for a file that
 // is not well formed before that (the document reader reports it).
@@ -185,19 +213,14 @@ int MavoConfig::runMode() const
 QString MavoConfig::maskedArgument(const QStringList& arguments, int index) const
 {
     const QString& argument = arguments.at(index);
-    if (argument.startsWith(QLatin1String("--"))) {
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (equals > 2 && isSecretKey(argument.mid(2, equals - 2)))
+    const OptionChain chain = readOptionChain(argument);
+    for (const auto& [key, equals] : chain.keyed) {
+        if (isSecretKey(key))
             return argument.left(equals + 1) + MaskedValue;
-        return argument;
     }
-    // The argument after a secret option given without '=' is its value.
-    if (index > 0) {
-        const QString& previous = arguments.at(index - 1);
-        if (previous.startsWith(QLatin1String("--")) && !previous.contains(QLatin1Char('='))
-            && previous.size() > 2 && isSecretKey(previous.mid(2)))
-            return MaskedValue;
-    }
+    // The argument after one that leaves a secret option waiting is its value.
+    if (index > 0 && isSecretKey(readOptionChain(arguments.at(index - 1)).waiting))
+        return MaskedValue;
     return argument;
 }
 

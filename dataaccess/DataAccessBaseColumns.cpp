@@ -28,7 +28,6 @@ constexpr char kNo[] = "No";
 constexpr char kOne[] = "1";
 constexpr char kCurrencySign[] = "$";
 constexpr char kGsKeyPrefix[] = "gs_";
-constexpr char kQuote = '"';
 
 // The day some sources store for "no date": 1 January 1900.
 constexpr int kSentinelDay = 109573;

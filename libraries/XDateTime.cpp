@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kDatePattern = "YYYY-MM-DD";
 constexpr const char* kTimePattern = "HH:NN:SS.LLL";
 // The time follows the date and one separator: "YYYY-MM-DD HH:NN:SS.LLL".
 constexpr int kTimeOffset = 11;

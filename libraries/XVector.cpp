@@ -144,7 +144,7 @@ void* XVector::Search(const void* key, int* index) const {
     return found;
 }
 
-XVectorIterator::XVectorIterator(const XVector& vector) : vector_(&vector), count_(0) {
+XVectorIterator::XVectorIterator(const XVector& vector) : count_(0) {
     elements_ = vector.Data(&count_);
 }
 

@@ -112,7 +112,6 @@ public:
     void* Next();
 
 private:
-    const XVector* vector_;
     void** elements_;
     int next_ = 0;
     int count_;

@@ -27,11 +27,13 @@ struct Entity {
     const char* text;  // without the leading '&' and the trailing ';'
 };
 
-// What the writer escapes. TAB, CR and LF go as character references because
-// the reader ends a token at a line end and XML readers turn them into blanks.
+// What the writer escapes by name. Bytes below the blank go as character
+// references ("&#9;"): the reader ends a token at a line end and drops the
+// other control bytes, and XML readers turn TAB, CR and LF into blanks.
 constexpr Entity kWrittenEntities[] = {
-    {'&', "amp"}, {'<', "lt"}, {'"', "quot"}, {'\t', "#9"}, {'\n', "#10"}, {'\r', "#13"},
+    {'&', "amp"}, {'<', "lt"}, {'"', "quot"},
 };
+constexpr unsigned char kFirstPlainByte = 0x20;
 
 constexpr Entity kNamedEntities[] = {
     {'&', "amp"}, {'<', "lt"}, {'>', "gt"}, {'"', "quot"}, {'\'', "apos"},
@@ -271,6 +273,8 @@ XString XXmlFile::EscapeValue(const XString& value)
             text += '&';
             text += reference;
             text += ';';
+        } else if (static_cast<unsigned char>(c) < kFirstPlainByte) {
+            text += "&#" + std::to_string(static_cast<unsigned char>(c)) + ';';
         } else {
             text += c;
         }

@@ -18,11 +18,12 @@ class XTextFile;
 // attribute that is not complete is not returned, and reading simply ends
 // where the expected token is missing.
 //
-// Attribute values are escaped on writing ('&', '<', '"', TAB, CR, LF) and
-// the five predefined entities and character references are decoded on
-// reading. The Windows original wrote values as they were, which let a '"'
-// cut a value short and left a file that XML readers refuse for a plain '&'
-// (a folder such as "Smith & Co"); values without those characters are
+// Attribute values are escaped on writing ('&', '<', '"', and bytes below the
+// blank as character references) and the five predefined entities and
+// character references are decoded on reading. The Windows original wrote
+// values as they were, which let a '"' cut a value short, lost control bytes
+// (the reader drops them) and left a file that XML readers refuse for a plain
+// '&' (a folder such as "Smith & Co"); values without those characters are
 // written byte for byte as before.
 //
 // A file being written goes to a temporary file beside the target and

@@ -642,4 +642,35 @@ TEST_F(DispatcherHelpers, ArgumentsLogWithoutSecrets)
                                    QStringLiteral("--user"), QStringLiteral("bob")}));
 }
 
+// A value that is itself a long option is read again as an option, so the
+// password can sit behind another option's '=' (found by fuzzing).
+TEST_F(DispatcherHelpers, ArgumentsLogWithoutSecretsBehindAnotherOption)
+{
+    struct Case
+    {
+        QStringList args;
+        QStringList logged;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--user=--pwd"), QStringLiteral("Secret1")},
+         {QStringLiteral("--user=--pwd"), QStringLiteral("***")}},
+        {{QStringLiteral("--user=--pwd=Secret1"), QStringLiteral("bob")},
+         {QStringLiteral("--user=--pwd=***"), QStringLiteral("bob")}},
+        {{QStringLiteral("--all=--path=--pwdencode"), QStringLiteral("AB")},
+         {QStringLiteral("--all=--path=--pwdencode"), QStringLiteral("***")}},
+        // The value of the password option is another option, whose own
+        // value is not secret.
+        {{QStringLiteral("--pwd=--user"), QStringLiteral("bob")},
+         {QStringLiteral("--pwd=***"), QStringLiteral("bob")}},
+        {{QStringLiteral("--user=plain--pwd"), QStringLiteral("bob")},
+         {QStringLiteral("--user=plain--pwd"), QStringLiteral("bob")}},
+    };
+    for (const Case& c : cases) {
+        QStringList logged;
+        for (int i = 0; i < c.args.size(); ++i)
+            logged.append(app_->maskedArgument(c.args, i));
+        EXPECT_EQ(logged, c.logged) << c.args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 } // namespace

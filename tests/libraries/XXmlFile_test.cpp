@@ -217,6 +217,8 @@ TEST(XXmlFile, ValuesWithMarkupCharactersAreEscapedAndReadBack)
         {"LastMasterFile", "LastMasterFileValue", "tab\there\r\nline"},
         {"Mavo", "MavoValue", "&amp; &#38; & ; &"},
         {"LastSchoolNumber", "LastSchoolNumberValue", "Caf\xE9 \xFF\x80"},
+        // The reader drops control bytes; written raw, they were lost (found by fuzzing).
+        {"LastSecurityFile", "LastSecurityFileValue", "bell\x07 esc\x1B \x01"},
     };
     WriteEntries(path, entries);
     const std::string bytes = ReadBytes(path);
@@ -226,6 +228,7 @@ TEST(XXmlFile, ValuesWithMarkupCharactersAreEscapedAndReadBack)
     EXPECT_NE(bytes.find("LastMasterFileValue=\"tab&#9;here&#13;&#10;line\""), std::string::npos);
     EXPECT_NE(bytes.find("MavoValue=\"&amp;amp; &amp;#38; &amp; ; &amp;\""), std::string::npos);
     EXPECT_NE(bytes.find("LastSchoolNumberValue=\"Caf\xE9 \xFF\x80\""), std::string::npos);
+    EXPECT_NE(bytes.find("LastSecurityFileValue=\"bell&#7; esc&#27; &#1;\""), std::string::npos);
     EXPECT_EQ(ReadEntries(path), entries);
 }
 
