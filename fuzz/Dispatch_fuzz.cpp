@@ -128,6 +128,8 @@ Outputs& TheOutputs()
 
 std::string LogText(const Outputs& outputs)
 {
+    // The log writes its lines in blocks: what waits belongs to this input.
+    LogManager::instance()->flushFile();
     FILE* file = std::fopen(outputs.logFile.c_str(), "rb");
     if (!file)
         return std::string();
@@ -246,6 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     outputs.out.Clear();
     outputs.err.Clear();
+    // Lines an earlier input left waiting are its own, not this input's.
+    LogManager::instance()->flushFile();
     ::truncate(outputs.logFile.c_str(), 0);
     const int code = application.processCommandLine(int(argv.size()), argv.data());
     fuzz::Require(code >= 0 || application.paramValue(Key::Validate).toInt() == code,
