@@ -8,6 +8,9 @@
 // Also here: the freshness test of a shared database, the drops and deletion
 // of the clean-up before a full export, and the publishing of the update file
 // together with the marks of the rows it sends.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +49,20 @@ constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
 // complete: a name that "*.QMV" does not match.
 constexpr char kTemporarySuffix[] = ".tmp";
 constexpr char kTemporaryUpdateFileMask[] = "*.qmv.tmp";
+
+// Writes what the system holds of a file or folder to the disk; the errno of
+// a failure, 0 on success. The marks of the rows an update file sends are
+// synced when they commit, so the file and its name must be on the disk
+// before them, or a power cut could keep the marks and lose the rows.
+int SyncToDisk(const std::string& path, bool folder)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
 
 // Header names of the range columns.
 constexpr char kPeriodRangeHeader[] = "AttPerRef";
@@ -740,8 +757,9 @@ void QMXWriter::PublishUpdateFile()
     if (m_updateFileTarget.PathLength() == 0 || m_updateFile)
         return;
     const XFileSpec temporary = TemporaryUpdateFile();
-    if (std::rename(temporary.SystemPath().c_str(), m_updateFileTarget.SystemPath().c_str()) != 0) {
-        const int error = errno;
+    int synced = SyncToDisk(temporary.SystemPath(), false);
+    if (synced != 0 || std::rename(temporary.SystemPath().c_str(), m_updateFileTarget.SystemPath().c_str()) != 0) {
+        const int error = synced != 0 ? synced : errno;
         DiscardUpdateFile();
         XFileSpec::ThrowSystemError(error, std::string("Could not complete the update file: ") +
                                                m_updateFileTarget.Path());
@@ -751,6 +769,11 @@ void QMXWriter::PublishUpdateFile()
     if (!m_attendanceMarksOpen)
         return;
     try {
+        XFileSpec folder(published);
+        folder.SetName(XString());
+        synced = SyncToDisk(folder.SystemPath(), true);
+        if (synced != 0)
+            XFileSpec::ThrowSystemError(synced, "Could not write the update file's folder to the disk");
         m_attendanceDb.Execute("commit transaction");
         m_attendanceMarksOpen = false;
     } catch (const XException& e) {

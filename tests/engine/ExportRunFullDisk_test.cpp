@@ -224,6 +224,7 @@ TEST_F(ExportRunFullDisk, TheUpdateFileAndTheRunStateFile)
         DiskFull(QStringLiteral("the update file in its rows"), updateFiles, update / 2),
         DiskFull(QStringLiteral("the update file in its timing block"), updateFiles, update - 20),
         Failing(QStringLiteral("the update file fails to close"), QStringLiteral("close"), updateFiles),
+        Failing(QStringLiteral("the update file cannot be written to the disk"), QStringLiteral("sync"), updateFiles),
         Failing(QStringLiteral("the update file cannot take its name"), QStringLiteral("rename"), updateFiles),
         DiskFull(QStringLiteral("the run-state file from its first byte"), RunStateFile + QStringLiteral(".tmp"), 0),
         DiskFull(QStringLiteral("the run-state file near its end"), RunStateFile + QStringLiteral(".tmp"),
