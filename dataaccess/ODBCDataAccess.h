@@ -320,6 +320,7 @@ private:
         int ordinal = -1;
     };
     ColumnPlan PlanColumn(const QMXColumn& column) const;
+    bool ReadsByOrdinal(const ODBCField* field) const;
     // False when the value is for the getter to write.
     bool AppendCell(const ColumnPlan& plan, std::string& line);
     std::vector<ColumnPlan> m_columnPlans;

@@ -680,14 +680,20 @@ std::vector<bool> ODBCDataAccess::FieldsReadThroughColumns() const
     return read;
 }
 
+// Fields found by name, and the dBase type, take the readers' own way; the
+// row path reads the others straight from the result by their ordinal.
+bool ODBCDataAccess::ReadsByOrdinal(const ODBCField* field) const
+{
+    return field && m_databaseType != DbDBaseXBase && !(m_accessFlags & AccessFieldsByName) && field->Ordinal() >= 0 &&
+           field->Ordinal() <= SHRT_MAX;
+}
+
 ODBCDataAccess::ColumnPlan ODBCDataAccess::PlanColumn(const QMXColumn& column) const
 {
     ColumnPlan plan;
     plan.kind = ColumnPlan::kGetter;
     const ODBCField* field = column.sourceField ? column.sourceField->AsOdbcField() : nullptr;
-    // Fields found by name, and the dBase type, take the readers' own way.
-    if (!field || m_databaseType == DbDBaseXBase || (m_accessFlags & AccessFieldsByName) || field->Ordinal() < 0 ||
-        field->Ordinal() > SHRT_MAX)
+    if (!ReadsByOrdinal(field))
         return plan;
     plan.ordinal = field->Ordinal();
     const ValueGetter getter = column.valueGetter;
@@ -821,11 +827,11 @@ bool ODBCDataAccess::AppendCell(const ColumnPlan& plan, std::string& line)
 bool ODBCDataAccess::GetWholeNumber(DataAccessField* field, long long& number)
 {
     const ODBCField* odbcField = AsOdbcField(field);
-    if (!odbcField || !m_recordset || m_databaseType == DbDBaseXBase || (m_accessFlags & AccessFieldsByName))
+    if (!m_recordset || !ReadsByOrdinal(odbcField))
         return false;
     const int ordinal = odbcField->Ordinal();
     ado::Fields& fields = m_recordset->GetFields();
-    if (ordinal < 0 || ordinal > SHRT_MAX || ordinal >= fields.Count())
+    if (ordinal >= fields.Count())
         return false;
     ado::Field& adoField = fields.Item(static_cast<long>(ordinal));
     Variant value;
