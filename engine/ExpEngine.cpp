@@ -291,6 +291,11 @@ void ExpEngine::RunCacheFillers()
         auto run = GetDatabaseType() == DbMsSql && filler.sqlServerRun ? filler.sqlServerRun : filler.run;
         (this->*run)();
     }
+    // The status dates serve only the fillers (a withdrawn student's leave
+    // date decides his inclusion): a year of status rows of a large school
+    // need not stay for the steps.
+    DeleteStringPairs(&m_studentStatusCache);
+    DeleteStringPairs(&m_studentStatusDateCache);
 }
 
 void ExpEngine::RunExportSteps()
