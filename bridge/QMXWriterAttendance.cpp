@@ -43,7 +43,7 @@ constexpr char kUpdateConfigQuery[] = "SELECT UPDATED FROM UPDATECONFIG WHERE EL
 constexpr char kTableQuery[] = "SELECT * FROM sqlite_master WHERE type='table' AND name=?";
 constexpr char kTimeStampPattern[] = "dd/mm/yyyy|hh:nn:ss";
 constexpr char kDefaultOverlap[] = "14";
-constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
+constexpr char kCacheSize[] = "PRAGMA cache_size = -16384";  // KiB
 
 // The update file is written under its name followed by this until it is
 // complete: a name that "*.QMV" does not match.
@@ -246,9 +246,11 @@ bool QMXWriter::SetAttendanceDatabase(const char* folder)
         if (m_attendanceDb.IsOpen())
             return true;
         m_attendanceDb.Open(database.Path(), "", kOpenReadWriteCreate);
-        // Every staged and every sent row is looked up by its key: with the
-        // default cache of 2 MB a year of attendance is read from the file
-        // again and again.
+        // Every staged and every sent row is looked up by its key. A cache
+        // larger than the default 2 MB helped while rows were marked one by
+        // one; 16 MB stage and send a year of 60,000 students as fast as 64 MB
+        // did, and the cache is the largest block a run holds once the
+        // source's driver streams its results.
         m_attendanceDb.Execute(kCacheSize);
         return true;
     } catch (const XException& e) {
