@@ -319,6 +319,17 @@ TEST_F(StagingTest, RowsThatCannotBeStagedAreCountedAndEndTheStagingAfterTheOthe
                               "absent, tardy, truant, discipline, perkey, header, newcode) VALUES ('S2', '2024-03-15', "
                               "'', '', '', '', '', '', '1-1', 'AttPerRef', 'A')|"));
     EXPECT_TRUE(writer.HasLog("3|Attendance: Insert Row: Sql Error: refused (failed) (sqlite::Query::Step)|"));
+    // The rows are staged on a thread of their own; their lines still come
+    // in order, before the count that fails the run.
+    const auto at = [&](const std::string& start) {
+        for (std::size_t i = 0; i < writer.logs.size(); ++i)
+            if (writer.logs[i].rfind(start, 0) == 0)
+                return i;
+        return writer.logs.size();
+    };
+    const std::size_t statement = at("3|Attendance: Insert Row: INSERT");
+    EXPECT_EQ(at("3|Attendance: Insert Row: Sql Error"), statement + 1);
+    EXPECT_LT(statement + 1, at("1|SQLite Attendance: 1 rows of PERIOD_ATT could not be staged."));
     EXPECT_EQ(Staged("PERIOD_ATT"),
               (Strings{"S1|2024-03-15|1-1|AttPerRef|A|~||||||", "S3|2024-03-15|1-1|AttPerRef|A|~||||||"}));
 }
