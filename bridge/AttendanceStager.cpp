@@ -21,10 +21,15 @@ void AttendanceStager::Add(AttendanceRow&& row)
         HandOver();
 }
 
-std::vector<StagingFailure> AttendanceStager::Drain()
+void AttendanceStager::Flush()
 {
     if (!m_filling.empty())
         HandOver();
+}
+
+std::vector<StagingFailure> AttendanceStager::Drain()
+{
+    Flush();
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_pending == 0 || m_error; });
     RethrowFailure();

@@ -20,11 +20,11 @@ struct StagingFailure {
 
 // Stages attendance rows on a thread of its own, so that the writes into the
 // staging database overlap the reading of the source. Rows are handed over in
-// batches, moved, and at most a few batches wait at a time: memory stays flat
-// however many rows a window has.
+// batches, moved, and at most kWaitingBatches wait at a time: memory stays
+// flat however many rows a window has.
 //
 // The log is not the worker's to write: it records each row that fails and
-// the caller logs those lines, in row order, from Drain or Finish. The
+// Drain or Finish hand the failures to the caller, in row order, to log. The
 // caller must leave the staging database alone from the first row it adds
 // until Drain or Finish has returned: the worker is using the connection.
 //
@@ -37,7 +37,9 @@ public:
     using Stage = std::function<int(const AttendanceRow& row, StagingFailure& failure)>;
 
     static constexpr std::size_t kBatchRows = 256;
-    static constexpr std::size_t kWaitingBatches = 4;
+    // Enough for a week of a large school's rows, so that the worker stages
+    // one window while the next window's query runs.
+    static constexpr std::size_t kWaitingBatches = 16;
 
     explicit AttendanceStager(Stage stage);
     // Finishes the rows handed over and joins the worker.
@@ -48,6 +50,8 @@ public:
 
     // Waits while the queue is full.
     void Add(AttendanceRow&& row);
+    // Hands over the rows added so far without waiting for their staging.
+    void Flush();
     // Waits until every row added so far is staged; their failures, in order.
     std::vector<StagingFailure> Drain();
     // Stages what was added unless the worker has failed, joins it and returns

@@ -421,9 +421,14 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         return known ? StageAttendanceRow(*known, row, failure) : 0;
     });
     int failedRows = 0;
-    auto logFailures = [&](const std::vector<StagingFailure>& failures) {
-        for (const StagingFailure& failure : failures)
-            LogStagingFailure(failure);
+    // The lines of the rows that failed go before the lines held since those
+    // rows were handed over: the log reads as if each row were staged as it
+    // was read.
+    auto settle = [&](const std::vector<StagingFailure>& failures) {
+        ReleaseLog([&] {
+            for (const StagingFailure& failure : failures)
+                LogStagingFailure(failure);
+        });
         failedRows += static_cast<int>(failures.size());
     };
 
@@ -552,21 +557,23 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
                                 " could not be opened.",
                             none);
             Log(LogProprietary, "Write Attendance Table: Table Opened", none);
+            // The window before was staged while this window's query ran.
+            settle(stager.Drain());
 
             for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
                 if (filter && !(this->*filter)())
                     continue;
                 stageRow();
             }
-            // The window's failures are logged before the next window's lines.
-            logFailures(stager.Drain());
+            stager.Flush();
+            HoldLog();
         }
-        logFailures(stager.Finish());
+        settle(stager.Finish());
     } catch (...) {
         m_currentColumn = nullptr;
         // The rows handed over are staged, and the worker is done with the
         // connection, before the transaction ends.
-        logFailures(stager.Finish());
+        settle(stager.Finish());
         m_stagedKeys.Stop();
         Log(LogInformational, "Write Attendance Table: Failed with Error.  Cleaning up.", none);
         // What was staged stays: it is only sent once a complete update file
