@@ -26,6 +26,7 @@ class XTextFile;
 struct AttendanceRow;
 struct AttendanceTable;
 struct SchoolConfigKey;
+struct StagingFailure;
 
 // The level of the task object that turns query results into the host's import
 // files: the data files of a full export with the master file that lists them,
@@ -212,6 +213,13 @@ protected:
 
     // The prepared statements of the table's per-row staging.
     AttendanceStatements& StatementsFor(const AttendanceTable& table);
+    // UpsertAttendanceRow and InsertAttendanceRow without the log, which only
+    // the main thread may write: a failure leaves its lines in failure. They
+    // touch nothing but the staging database, its statements and the staged
+    // keys, so the staging's worker thread runs them.
+    int StageAttendanceRow(const AttendanceTable& table, const AttendanceRow& row, StagingFailure& failure);
+    int InsertStagedRow(const AttendanceTable& table, const AttendanceRow& row, StagingFailure& failure);
+    void LogStagingFailure(const StagingFailure& failure);
     // name joins the header names (a sorted set) unless it is there.
     void AddHeaderName(XVector& names, const XString& name);
     // The open update file's name followed by ".tmp".

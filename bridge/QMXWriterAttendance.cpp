@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AttendanceStager.h"
 #include "AttendanceStatements.h"
 #include "AttendanceWindow.h"
 #include "AttendanceTable.h"
@@ -416,8 +417,25 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         warnUntested(m.name);
     };
 
-    // Stages the current source row; the number of rows that failed.
-    auto stageRow = [&]() -> int {
+    // The staging database's side of each row runs on the stager's thread.
+    const AttendanceTable* known = AttendanceTables::Find(m_currentAttendanceTable);
+    AttendanceStager stager([this, known](const AttendanceRow& row, StagingFailure& failure) {
+        return known ? StageAttendanceRow(*known, row, failure) : 0;
+    });
+    int failedRows = 0;
+    // The lines of the rows that failed go before the lines held since those
+    // rows were handed over: the log reads as if each row were staged as it
+    // was read.
+    auto settle = [&](const std::vector<StagingFailure>& failures) {
+        ReleaseLog([&] {
+            for (const StagingFailure& failure : failures)
+                LogStagingFailure(failure);
+        });
+        failedRows += static_cast<int>(failures.size());
+    };
+
+    // Hands the current source row over to the stager.
+    auto stageRow = [&] {
         AttendanceRow row;
         XString keyHeader;
         XString rangeStart;
@@ -472,17 +490,11 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         // every such record of a student and period would fall into one.
         if (hasDate && row.attdate.day == XDate::kUnset) {
             ++undatedRows;
-            return 0;
+            return;
         }
-
-        int failed = 0;
-        auto stage = [&] {
-            if (UpsertAttendanceRow(m_currentAttendanceTable, row) < 0)
-                ++failed;
-        };
         if (!hasRange) {
-            stage();
-            return failed;
+            stager.Add(std::move(row));
+            return;
         }
         int from = 0;
         int to = 0;
@@ -496,9 +508,8 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         }
         for (long long n = from; n <= to; ++n) {
             row.keyValue = XString(n);
-            stage();
+            stager.Add(AttendanceRow(row));
         }
-        return failed;
     };
 
     m_attendanceDb.Execute("begin transaction");
@@ -517,7 +528,6 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
     };
     logDates("School Start Date is: ", "School End Date is: ");
 
-    int failedRows = 0;
     try {
         for (bool lastWindow = false; !lastWindow;) {
             lastWindow = NextAttendanceWindow(cursor, first, last, schoolStart, schoolEnd, extendLastWindow);
@@ -549,15 +559,23 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
                                 " could not be opened.",
                             none);
             Log(LogProprietary, "Write Attendance Table: Table Opened", none);
+            // The window before was staged while this window's query ran.
+            settle(stager.Drain());
 
             for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
                 if (filter && !(this->*filter)())
                     continue;
-                failedRows += stageRow();
+                stageRow();
             }
+            stager.Flush();
+            HoldLog();
         }
+        settle(stager.Finish());
     } catch (...) {
         m_currentColumn = nullptr;
+        // The rows handed over are staged, and the worker is done with the
+        // connection, before the transaction ends.
+        settle(stager.Finish());
         m_stagedKeys.Stop();
         Log(LogInformational, "Write Attendance Table: Failed with Error.  Cleaning up.", none);
         // What was staged stays: it is only sent once a complete update file
@@ -586,17 +604,56 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
                     none);
 }
 
-int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& source)
+int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& row)
+{
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    if (!known)
+        return 0;
+    StagingFailure failure;
+    const int result = StageAttendanceRow(*known, row, failure);
+    if (result < 0)
+        LogStagingFailure(failure);
+    return result;
+}
+
+int QMXWriter::InsertAttendanceRow(const char* table, const AttendanceRow& source)
 {
     const AttendanceTable* known = AttendanceTables::Find(table);
     if (!known)
         return 0;
     AttendanceRow spare;
+    StagingFailure failure;
+    const int result = InsertStagedRow(*known, StagedForm(source, spare), failure);
+    if (result < 0)
+        LogStagingFailure(failure);
+    return result;
+}
+
+void QMXWriter::LogStagingFailure(const StagingFailure& failure)
+{
+    const XString none;
+    Log(LogError, failure.statement, none);
+    Log(LogError, failure.error, none);
+}
+
+namespace {
+
+void Describe(StagingFailure& failure, const char* prefix, const sqlite::Query* statement, const XException& e)
+{
+    failure.statement = XString(prefix) + (statement ? statement->ExpandedSql().Text() : "");
+    failure.error = XString(prefix) + e.what();
+}
+
+}  // namespace
+
+int QMXWriter::StageAttendanceRow(const AttendanceTable& known, const AttendanceRow& source, StagingFailure& failure)
+{
+    AttendanceRow spare;
     const AttendanceRow& row = StagedForm(source, spare);
     const XString date = RowDate(row);
     sqlite::Query* statement = nullptr;
     try {
-        AttendanceStatements& statements = StatementsFor(*known);
+        AttendanceStatements& statements = StatementsFor(known);
         // A key not staged yet into a table that was empty has no row to update.
         const bool mayExist = m_stagedKeys.MayHold(row, date);
         int result = 0;
@@ -607,7 +664,7 @@ int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& sourc
             result = m_attendanceDb.Changes();
         }
         if (result == 0) {
-            result = InsertAttendanceRow(table, row);
+            result = InsertStagedRow(known, row, failure);
             if (result > 0)
                 m_stagedKeys.Add(row, date);
         }
@@ -622,26 +679,21 @@ int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& sourc
     } catch (const XException& e) {
         // Each failure is counted by the staging, which fails the run once
         // the rows it could stage are committed.
-        const XString none;
-        Log(LogError, XString("Attendance: Update Row: ") + (statement ? statement->ExpandedSql().Text() : ""), none);
-        Log(LogError, XString("Attendance: Update Row: ") + e.what(), none);
+        Describe(failure, "Attendance: Update Row: ", statement, e);
         return -1;
     }
 }
 
-int QMXWriter::InsertAttendanceRow(const char* table, const AttendanceRow& source)
+int QMXWriter::InsertStagedRow(const AttendanceTable& known, const AttendanceRow& row, StagingFailure& failure)
 {
-    const AttendanceTable* known = AttendanceTables::Find(table);
-    AttendanceRow spare;
-    const AttendanceRow& row = StagedForm(source, spare);
     // A row the host has never had needs no empty code.
-    if (!known || row.code.Length() == 0)
+    if (row.code.Length() == 0)
         return 0;
     sqlite::Query* statement = nullptr;
     // Bound without a copy: it outlives the statement's run and its failure text.
     const XString date = RowDate(row);
     try {
-        AttendanceStatements& statements = StatementsFor(*known);
+        AttendanceStatements& statements = StatementsFor(known);
         statement = &statements.insert;
         statement->Reset();
         int index = 1;
@@ -651,9 +703,7 @@ int QMXWriter::InsertAttendanceRow(const char* table, const AttendanceRow& sourc
         statement->Step();
         return m_attendanceDb.Changes();
     } catch (const XException& e) {
-        const XString none;
-        Log(LogError, XString("Attendance: Insert Row: ") + (statement ? statement->ExpandedSql().Text() : ""), none);
-        Log(LogError, XString("Attendance: Insert Row: ") + e.what(), none);
+        Describe(failure, "Attendance: Insert Row: ", statement, e);
         return -1;
     }
 }

@@ -319,8 +319,46 @@ TEST_F(StagingTest, RowsThatCannotBeStagedAreCountedAndEndTheStagingAfterTheOthe
                               "absent, tardy, truant, discipline, perkey, header, newcode) VALUES ('S2', '2024-03-15', "
                               "'', '', '', '', '', '', '1-1', 'AttPerRef', 'A')|"));
     EXPECT_TRUE(writer.HasLog("3|Attendance: Insert Row: Sql Error: refused (failed) (sqlite::Query::Step)|"));
+    // The rows are staged on a thread of their own; their lines still come
+    // in order, before the count that fails the run.
+    const auto at = [&](const std::string& start) {
+        for (std::size_t i = 0; i < writer.logs.size(); ++i)
+            if (writer.logs[i].rfind(start, 0) == 0)
+                return i;
+        return writer.logs.size();
+    };
+    const std::size_t statement = at("3|Attendance: Insert Row: INSERT");
+    EXPECT_EQ(at("3|Attendance: Insert Row: Sql Error"), statement + 1);
+    EXPECT_LT(statement + 1, at("1|SQLite Attendance: 1 rows of PERIOD_ATT could not be staged."));
     EXPECT_EQ(Staged("PERIOD_ATT"),
               (Strings{"S1|2024-03-15|1-1|AttPerRef|A|~||||||", "S3|2024-03-15|1-1|AttPerRef|A|~||||||"}));
+}
+
+TEST_F(StagingTest, TheLinesOfRowsThatFailComeWithTheirWindowAsIfStagedAsTheyWereRead)
+{
+    Stage("PERIOD_ATT", {"AttStdRef"}, {});
+    writer.m_attendanceDb.Execute("CREATE TRIGGER refuse BEFORE INSERT ON PERIOD_ATT WHEN NEW.stdkey = 'S2' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    writer.logs.clear();
+    // Three windows, each reading both rows; the last window's query fails.
+    int opened = 0;
+    writer.open = [&] { return ++opened < 3; };
+    EXPECT_THROW(Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"},
+                       {{"S1", "20240302", "1-1", "A"}, {"S2", "20240302", "1-1", "A"}}, Ymd(2024, 3, 1)),
+                 XException);
+    Strings seen;
+    for (const std::string& line : writer.logs) {
+        if (line.rfind("7|Reading ", 0) == 0 && line.find(')') != std::string::npos)
+            seen.push_back(line.substr(0, line.find(')') + 1));
+        else if (line.rfind("3|Attendance: Insert Row: Sql Error", 0) == 0)
+            seen.push_back("failed");
+        else if (line.find("could not be opened") != std::string::npos || line.find("Cleaning up") != std::string::npos)
+            seen.push_back(line.substr(0, 40));
+    }
+    EXPECT_EQ(seen, (Strings{"7|Reading Student Period Attendance (20240301 to 20240307)", "failed",
+                             "7|Reading Student Period Attendance (20240307 to 20240313)", "failed",
+                             "7|Reading Student Period Attendance (20240313 to 20240315)",
+                             "2|Write Attendance Table: the query of S", "7|Write Attendance Table: Failed with Er"}));
 }
 
 // ---- the update file and the marks of its rows
