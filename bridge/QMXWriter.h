@@ -218,7 +218,10 @@ protected:
     // touch nothing but the staging database, its statements and the staged
     // keys, so the staging's worker thread runs them.
     int StageAttendanceRow(const AttendanceTable& table, const AttendanceRow& row, StagingFailure& failure);
-    int InsertStagedRow(const AttendanceTable& table, const AttendanceRow& row, StagingFailure& failure);
+    // date is the row's date as staged (RowDate), made once per row; it is
+    // bound without a copy, so it must outlive the statement's run.
+    int InsertStagedRow(const AttendanceTable& table, const AttendanceRow& row, const XString& date,
+                        StagingFailure& failure);
     void LogStagingFailure(const StagingFailure& failure);
     // name joins the header names (a sorted set) unless it is there.
     void AddHeaderName(XVector& names, const XString& name);

@@ -622,8 +622,9 @@ int QMXWriter::InsertAttendanceRow(const char* table, const AttendanceRow& sourc
     if (!known)
         return 0;
     AttendanceRow spare;
+    const AttendanceRow& row = StagedForm(source, spare);
     StagingFailure failure;
-    const int result = InsertStagedRow(*known, StagedForm(source, spare), failure);
+    const int result = InsertStagedRow(*known, row, RowDate(row), failure);
     if (result < 0)
         LogStagingFailure(failure);
     return result;
@@ -664,7 +665,7 @@ int QMXWriter::StageAttendanceRow(const AttendanceTable& known, const Attendance
             result = m_attendanceDb.Changes();
         }
         if (result == 0) {
-            result = InsertStagedRow(known, row, failure);
+            result = InsertStagedRow(known, row, date, failure);
             if (result > 0)
                 m_stagedKeys.Add(row, date);
         }
@@ -684,14 +685,13 @@ int QMXWriter::StageAttendanceRow(const AttendanceTable& known, const Attendance
     }
 }
 
-int QMXWriter::InsertStagedRow(const AttendanceTable& known, const AttendanceRow& row, StagingFailure& failure)
+int QMXWriter::InsertStagedRow(const AttendanceTable& known, const AttendanceRow& row, const XString& date,
+                               StagingFailure& failure)
 {
     // A row the host has never had needs no empty code.
     if (row.code.Length() == 0)
         return 0;
     sqlite::Query* statement = nullptr;
-    // Bound without a copy: it outlives the statement's run and its failure text.
-    const XString date = RowDate(row);
     try {
         AttendanceStatements& statements = StatementsFor(known);
         statement = &statements.insert;
