@@ -38,7 +38,10 @@ constexpr char kAttendanceDatabase[] = "Attendance.db";
 // the database.
 constexpr const char* kAttendanceCompanions[] = {"Attendance.db-journal", "Attendance.db-wal",
                                                  "Attendance.db-shm"};
-constexpr int kOpenReadWriteCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+// The connection goes between the run's thread and the staging thread, which
+// hand it over and never use it at once, so SQLite's own lock on every call
+// only costs time.
+constexpr int kOpenReadWriteCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 constexpr int kFreshnessHours = 12;
 constexpr char kUpdateConfigQuery[] = "SELECT UPDATED FROM UPDATECONFIG WHERE ELEMENT=?";
 constexpr char kTableQuery[] = "SELECT * FROM sqlite_master WHERE type='table' AND name=?";
