@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "QMXWriter.h"
 #include "XBuffer.h"
@@ -9,6 +10,10 @@
 #include "XString.h"
 #include "XTime.h"
 #include "XVector.h"
+
+namespace sqlite {
+class Query;
+}
 
 struct AttendanceTable;
 class ColumnHandle;
@@ -221,12 +226,27 @@ private:
 
     // What differs between the daily and the period read-back.
     struct ReadBackTexts;
+    // The cached tables read on connections of their own (see the .cpp).
+    struct ReadAhead;
+    std::unique_ptr<ReadAhead> StartReadAhead();
+    void MarkAhead(ReadAhead& ahead);
+    // Writes the rows of the cached table as its reader read them; false
+    // when the run must read them itself.
+    bool WriteReadAhead(const AttendanceTable& table, const XString& headerName, const ReadBackTexts& texts);
     void ReadBackAttendance(const AttendanceTable& table, XVector& headerNames, bool useStudentFilter,
                             const ReadBackTexts& texts);
     // One cached table of the update file: the rows staged under the header name.
     void ReadBackHeader(const AttendanceTable& table, const XString& headerName, bool useStudentFilter,
                         const ReadBackTexts& texts);
+    // The rows of one cached table read here, and marked.
+    void ReadBackRows(const AttendanceTable& table, const XString& headerName, bool useStudentFilter,
+                      const ReadBackTexts& texts);
+    // The marks of every row a cached table sends; the rows changed.
+    int MarkAllSent(const AttendanceTable& table, const XString& headerName, std::unique_ptr<sqlite::Query>& mark);
+    [[noreturn]] void MarkingFailed(const ReadBackTexts& texts, const char* error, const XString& markSql);
 
     // ColumnHandle*, not owned.
     XVector m_columnHandles;
+    // Set while CreateStudentAttendanceFromDB runs with readers; not owned.
+    ReadAhead* m_readAhead = nullptr;
 };

@@ -7,7 +7,11 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +81,7 @@ public:
     bool HasCode() { return !Now().code.empty(); }
 
     using QMXWriter::m_attendanceDb;
+    using QMXWriter::m_periodHeaderNames;
     using QMXWriter::m_updateFile;
 
 private:
@@ -355,6 +360,71 @@ TEST_F(ReadBackTest, AStudentTheFilterRejectsIsNeitherWrittenNorMarked)
            "('S1', '2024-01-05', '2', 'AttPerRef', 'L'), ('S2', '2024-01-05', '2', 'AttPerRef', 'L');");
     EXPECT_EQ(PeriodRows(ReadBack(true)), (Strings{"S1|20240105|2|L"}));
     EXPECT_EQ(Unsent(), (Strings{"S2|2024-01-05|2|L"}));
+}
+
+// Rows for a table of many pages: students S1000 on, one row each.
+std::string ManyRows(const char* table, const char* key, const char* header, int rows)
+{
+    std::string sql = std::string("INSERT INTO ") + table + " (stdkey, attdate, " + key + ", header, newcode) VALUES ";
+    for (int i = 0; i < rows; ++i)
+        sql += std::string(i ? "," : "") + "('S" + std::to_string(1000 + i) + "', '2024-01-05', '2', '" + header +
+               "', 'L')";
+    return sql + ";";
+}
+
+TEST_F(ReadBackTest, ATableThatCannotBeReadWholeOnASecondConnectionIsReadAndMarkedByTheRun)
+{
+    // The last page of the table's rows is spoilt on the disk only: the run's
+    // connection still holds it, so it reads every row, where a connection of
+    // its own fails after the first pages, and after the run marked them.
+    for (const char* spoilt : {"DAILY_ATT", "PERIOD_ATT"}) {
+        Fresh(std::make_unique<StagingSource>());
+        constexpr int kRows = 600;
+        Staged((ManyRows("DAILY_ATT", "timeframe", "AttTimeFrameRef", kRows) +
+                ManyRows("PERIOD_ATT", "perkey", "AttPerRef", kRows))
+                   .c_str());
+        int page = 0;
+        {
+            sqlite::Query last(db_->m_attendanceDb,
+                               "SELECT max(pageno) FROM dbstat WHERE name = ? AND pagetype = 'leaf'");
+            last.BindText(1, spoilt);
+            ASSERT_TRUE(last.Step());
+            page = last.IntColumn(0);
+        }
+        ASSERT_GT(page, 2) << spoilt;
+        const int fd = ::open((folder_ + "Attendance/Attendance.db").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string junk(4096, '\xA5');
+        ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), static_cast<off_t>(page - 1) * 4096),
+                  static_cast<ssize_t>(junk.size()));
+        ::close(fd);
+
+        const std::string name = ReadBack();
+        EXPECT_EQ(TableRows(name, "Cached Daily Attendance").size(), std::size_t{kRows}) << spoilt;
+        EXPECT_EQ(PeriodRows(name).size(), std::size_t{kRows}) << spoilt;
+        const std::string wrote = "8|Attendance Query: Wrote" + std::to_string(kRows) + " records.|";
+        EXPECT_EQ(std::count(db_->logs.begin(), db_->logs.end(), wrote), 2) << spoilt;
+        EXPECT_EQ(Unsent(), Strings{}) << spoilt;
+        sqlite::Query unsent(db_->m_attendanceDb, "SELECT count(*) FROM DAILY_ATT WHERE newcode IS NOT oldcode");
+        ASSERT_TRUE(unsent.Step());
+        EXPECT_EQ(unsent.IntColumn(0), 0) << spoilt;
+    }
+}
+
+TEST_F(ReadBackTest, AHeaderNameGivenTwiceSendsItsRowsOnce)
+{
+    Staged("INSERT INTO PERIOD_ATT (stdkey, attdate, perkey, header, newcode) VALUES "
+           "('S1', '2024-01-05', '2', 'AttPerRef', 'L'), ('S2', '2024-01-05', '2', 'AttPerRef', 'A');");
+    db_->m_periodHeaderNames.Add(new XString("AttPerRef"));
+    db_->m_periodHeaderNames.Add(new XString("AttPerRef"));
+    const std::string text = ReadBytes(folder_ + ReadBack());
+    std::size_t rows = 0;
+    for (std::size_t at = 0; (at = text.find("\r\nS", at)) != std::string::npos; ++at)
+        ++rows;
+    EXPECT_EQ(rows, 2u);
+    EXPECT_TRUE(db_->HasLog("8|Attendance Query: Wrote2 records.|"));
+    EXPECT_TRUE(db_->HasLog("8|Attendance Query: Wrote0 records.|"));
+    EXPECT_EQ(Unsent(), Strings{});
 }
 
 }  // namespace
