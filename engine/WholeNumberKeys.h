@@ -31,4 +31,9 @@ private:
     unsigned m_version = 0;
     bool m_serves = false;
     std::vector<long long> m_numbers;
+    // Keys are mostly the ids of one table, close together: then a bit per
+    // number from the least on answers without a search.
+    long long m_least = 0;
+    unsigned long long m_span = 0;
+    std::vector<unsigned long long> m_bits;
 };
