@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "XString.h"
 
 class XVector;
@@ -17,3 +20,17 @@ struct XStringPair {
 int CompareKeys(const XStringPair* a, const XStringPair* b);
 // Deletes every pair of the vector and empties it; a null vector is ignored.
 void DeleteStringPairs(XVector* vector);
+
+// Pairs made row by row and added to a sorted vector at the end, in one sort
+// where an Add each would move the elements behind it every time. Owned until
+// added; a batch never added deletes its pairs.
+class XStringPairBatch
+{
+public:
+    void Add(const XString& key, const XString& value) { m_pairs.push_back(std::make_unique<XStringPair>(key, value)); }
+    // Into the vector as its Add would put them one after another; the batch is empty after.
+    void AddTo(XVector& vector);
+
+private:
+    std::vector<std::unique_ptr<XStringPair>> m_pairs;
+};

@@ -320,14 +320,17 @@ void ExpEngine::LoadBuildingDates()
     OpenTable(true);
     DeleteStringPairs(&m_studentStatusCache);
     DeleteStringPairs(&m_studentStatusDateCache);
+    XStringPairBatch leaves, entries;
     for (bool row = GetFirstRecord(); row; row = GetNextRecord()) {
         const XString id = GetString(idField);
         const XString entry = GetDate(inField).Format(m_dateFormat);
         const XDate leaveDate = GetDate(outField);
         const XString leave = leaveDate.day == kNoLeaveDay ? XString() : leaveDate.Format(m_dateFormat);
-        m_studentStatusDateCache.Add(new XStringPair(id, leave));
-        m_studentStatusCache.Add(new XStringPair(id, entry));
+        leaves.Add(id, leave);
+        entries.Add(id, entry);
     }
+    leaves.AddTo(m_studentStatusDateCache);
+    entries.AddTo(m_studentStatusCache);
     EndTable();
 }
 
@@ -391,6 +394,7 @@ void ExpEngine::LoadStudentInclusion()
     DeleteStringPairs(&m_includedStudentCache);
     const bool cutoffSet = m_inactiveCutoffDate.day != XDate::kUnset;
     int keyless = 0;
+    XStringPairBatch included;
     for (bool row = GetFirstRecord(); row; row = GetNextRecord()) {
         if (GetString(firstField).Length() == 0 && GetString(lastField).Length() == 0)
             continue;
@@ -410,8 +414,9 @@ void ExpEngine::LoadStudentInclusion()
             if (leave.day == XDate::kUnset || !(leave > m_inactiveCutoffDate))
                 continue;
         }
-        m_includedStudentCache.Add(new XStringPair(id, XString()));
+        included.Add(id, XString());
     }
+    included.AddTo(m_includedStudentCache);
     LogKeylessRows(keyless);
     EndTable();
 }
@@ -431,6 +436,7 @@ void ExpEngine::LoadStaffInclusion()
     DeleteStringPairs(&m_staffNameCache);
     const bool cutoffSet = m_inactiveCutoffDate.day != XDate::kUnset;
     int keyless = 0;
+    XStringPairBatch included, names;
     for (bool row = GetFirstRecord(); row; row = GetNextRecord()) {
         const XString id = GetString(idField);
         if (id.Length() == 0) {
@@ -442,10 +448,12 @@ void ExpEngine::LoadStaffInclusion()
         if (first.Length() > 0 || last.Length() > 0) {
             const bool inactive = GetString(inactiveField).CompareNoCase("True") == 0;
             if (!inactive || cutoffSet)
-                m_includedStaffCache.Add(new XStringPair(id, XString()));
+                included.Add(id, XString());
         }
-        m_staffNameCache.Add(new XStringPair(id, first + " " + last));
+        names.Add(id, first + " " + last);
     }
+    included.AddTo(m_includedStaffCache);
+    names.AddTo(m_staffNameCache);
     LogKeylessRows(keyless);
     EndTable();
 }

@@ -2,7 +2,10 @@
 
 #include "XHandle.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <new>
 
 XVector::XVector(int growStep, XCompareFunc compare) : growStep_(growStep <= 0 ? 1 : growStep), compare_(compare) {}
 
@@ -55,6 +58,35 @@ void* XVector::Add(void* element) {
             --i;
     }
     return InsertAt(i, element);
+}
+
+void XVector::AddAll(void* const* added, int count) {
+    if (count <= 0)
+        return;
+    if (capacity_ - count_ < count) {
+        // The capacity the Grow of each Add would have reached, in one resize.
+        const long long missing = static_cast<long long>(count) - (capacity_ - count_);
+        const long long steps = (missing + growStep_ - 1) / growStep_;
+        const long long capacity = capacity_ + steps * growStep_;
+        if (capacity > INT_MAX / static_cast<long long>(sizeof(void*)))
+            throw std::bad_alloc();
+        const int bytes = static_cast<int>(capacity) * int(sizeof(void*));
+        if (!storage_)
+            storage_ = XHandle::New(bytes);
+        else
+            XHandle::SetSize(storage_, bytes);
+        capacity_ = static_cast<int>(capacity);
+    }
+    void** items = elements();
+    std::copy(added, added + count, items + count_);
+    const int held = count_;
+    count_ += count;
+    version_ += static_cast<unsigned>(count);
+    if (!IsSorted())
+        return;
+    const auto less = [this](const void* a, const void* b) { return CompareElements(a, b) < 0; };
+    std::stable_sort(items + held, items + count_, less);
+    std::inplace_merge(items, items + held, items + count_, less);
 }
 
 void* XVector::AddUnique(void* element) {

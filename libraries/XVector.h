@@ -40,6 +40,10 @@ public:
     void* Add(void* element);
     // Adds only when Find does not find it; returns the given element either way.
     void* AddUnique(void* element);
+    // As Add of each in turn, with one sort in place of an insertion each:
+    // equal elements keep the order they came in, after those already held.
+    // Throws only before anything is added.
+    void AddAll(void* const* added, int count);
     // index at or past Count() appends.
     void* InsertAt(int index, void* element);
     // Shifts the elements above index down; gives back one grow step of capacity

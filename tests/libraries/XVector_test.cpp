@@ -45,6 +45,39 @@ TEST(XVectorTest, SortedInsertionKeepsArrivalOrderOfEqualKeys) {
     EXPECT_EQ(got, expected);
 }
 
+// AddAll leaves what an Add of each in turn leaves: the same order, equal
+// keys after those held and in arrival order, the same capacity; unsorted,
+// the elements as they come.
+TEST(XVectorTest, AddAllIsAnAddOfEachInTurn) {
+    std::vector<Item> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back({(i * 37) % 23, i});
+    for (int held : {0, 1, 50, 199}) {
+        XVector one(7, CompareItems), all(7, CompareItems);
+        for (int i = 0; i < held; ++i) {
+            one.Add(&items[i]);
+            all.Add(&items[i]);
+        }
+        std::vector<void*> rest;
+        for (std::size_t i = held; i < items.size(); ++i) {
+            one.Add(&items[i]);
+            rest.push_back(&items[i]);
+        }
+        all.AddAll(rest.data(), static_cast<int>(rest.size()));
+        ASSERT_EQ(all.Count(), one.Count()) << held;
+        EXPECT_EQ(all.Capacity(), one.Capacity()) << held;
+        for (int i = 0; i < one.Count(); ++i)
+            EXPECT_EQ(all.At(i), one.At(i)) << held << " at " << i;
+    }
+    XVector unsorted(3);
+    std::vector<void*> added = {Int(5), Int(1), Int(3)};
+    unsorted.Append(Int(9));
+    unsorted.AddAll(added.data(), 3);
+    EXPECT_EQ(Contents(unsorted), (std::vector<intptr_t>{9, 5, 1, 3}));
+    unsorted.AddAll(nullptr, 0);
+    EXPECT_EQ(unsorted.Count(), 4);
+}
+
 TEST(XVectorTest, SortedIntegers) {
     struct Case {
         std::vector<intptr_t> input;
