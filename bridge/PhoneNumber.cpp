@@ -1,6 +1,8 @@
 #include "PhoneNumber.h"
 
-#include "TextHelpers.h"
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -36,12 +38,19 @@ constexpr Layout kLayouts[] = {
     {14, {{"-", 10}, {" ", 7}, {" ", 4}, {"+", 0}}, 4},
 };
 
-const Layout* LayoutFor(const XString& digits)
+const Layout* LayoutFor(std::string_view digits)
 {
-    if (digits.Length() == 0 || !digits.IsAllDigits())
+    if (digits.empty())
         return nullptr;
+    // As a C string: the digits end at a zero byte, the length does not.
+    for (char c : digits) {
+        if (c == 0)
+            break;
+        if (c < '0' || c > '9')
+            return nullptr;
+    }
     for (const Layout& layout : kLayouts) {
-        if (layout.digits == digits.Length())
+        if (static_cast<std::size_t>(layout.digits) == digits.size())
             return &layout;
     }
     return nullptr;
@@ -56,31 +65,49 @@ XString& NormalizePhoneNumber(XString& out, const XString& in, XString& message)
         out = "";
         return out;
     }
-    const XString input = in;  // out may be in
 
-    XString number = input;
-    number.RemoveChars(kIgnoredChars);
+    // Built in a std::string: a phone number is short, and most fit without
+    // a block of their own.
+    std::string number;
+    number.reserve(static_cast<std::size_t>(in.Length()));
+    for (const char* c = in.Buffer(), *end = c + in.Length(); c != end; ++c) {
+        if (!std::memchr(kIgnoredChars, *c, sizeof kIgnoredChars - 1))
+            number += *c;
+    }
 
-    XString extension;
+    // The markers are looked for as in a C string, up to a zero byte.
+    std::string_view digits(number);
+    std::string_view extension;
+    const std::string_view searched(number.c_str());
     for (const char* marker : kExtensionMarkers) {
-        const char* found = number.FindText(marker);
-        if (found) {
-            const int at = int(found - number.Buffer());
-            extension = number.Mid(at + int(XString(marker).Length()));
-            number.Truncate(at);
+        const std::size_t at = searched.find(marker);
+        if (at != std::string_view::npos) {
+            extension = digits.substr(at + std::strlen(marker));
+            digits = digits.substr(0, at);
             break;
         }
     }
 
-    const Layout* layout = LayoutFor(number);
+    const Layout* layout = LayoutFor(digits);
     if (!layout) {
-        message = XString(kMessageStart) + input + kMessageEnd;
+        message = XString(kMessageStart) + in + kMessageEnd;
         // The input already holds its extension; the Windows original appended
         // it a second time (" ... ext 5 x5").
-        out = input;
+        out = in;
         return out;
     }
-    for (int i = 0; i < layout->count; ++i)
-        number.Insert(layout->inserts[i].text, layout->inserts[i].position);
-    return JoinNonEmpty(out, number, extension, kExtensionSeparator);
+    std::string formatted(digits);
+    for (int i = 0; i < layout->count; ++i) {
+        const Insertion& insert = layout->inserts[i];
+        if (static_cast<std::size_t>(insert.position) >= formatted.size())
+            formatted += insert.text;
+        else
+            formatted.insert(static_cast<std::size_t>(insert.position), insert.text);
+    }
+    if (!extension.empty()) {
+        formatted += kExtensionSeparator;
+        formatted.append(extension);
+    }
+    out.Assign(formatted.data(), static_cast<int>(formatted.size()));
+    return out;
 }
