@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "AttendanceStager.h"
@@ -445,21 +446,22 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         XString rangeEnd;
         for (const MappedColumn& m : mapped) {
             m_currentColumn = m.column;
-            const XString text = (this->*m.column->valueGetter)();
+            // Moved into the row where it is kept whole.
+            XString text = (this->*m.column->valueGetter)();
             switch (m.role) {
-            case Role::StdKey: row.stdkey = text; break;
+            case Role::StdKey: row.stdkey = std::move(text); break;
             case Role::Date:
                 row.attdate = XDate();
                 row.attdate.Parse(m_dateFormat, text);
                 break;
             case Role::PeriodKey:
             case Role::DailyKey:
-                row.keyValue = text;
+                row.keyValue = std::move(text);
                 keyHeader = m.name;
                 AddHeaderName(m.role == Role::DailyKey ? m_dailyHeaderNames : m_periodHeaderNames, m.name);
                 break;
-            case Role::Code: row.code = text; break;
-            case Role::Reason: row.reason = text; break;
+            case Role::Code: row.code = std::move(text); break;
+            case Role::Reason: row.reason = std::move(text); break;
             case Role::PeriodRangeStart:
             case Role::PeriodRangeEnd:
                 (m.role == Role::PeriodRangeStart ? rangeStart : rangeEnd) = text;
@@ -472,16 +474,16 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
                 keyHeader = kTimeSlotRangeHeader;
                 AddHeaderName(m_dailyHeaderNames, keyHeader);
                 break;
-            case Role::Excused: row.excused = text; break;
-            case Role::Absent: row.absent = text; break;
-            case Role::Tardy: row.tardy = text; break;
-            case Role::Truant: row.truant = text; break;
+            case Role::Excused: row.excused = std::move(text); break;
+            case Role::Absent: row.absent = std::move(text); break;
+            case Role::Tardy: row.tardy = std::move(text); break;
+            case Role::Truant: row.truant = std::move(text); break;
             case Role::ExcusedAbsent: countWithFlag(row, row.absent, m, text, false); break;
             case Role::UnexcusedAbsent: countWithFlag(row, row.absent, m, text, true); break;
             case Role::ExcusedTardy: countWithFlag(row, row.tardy, m, text, false); break;
             case Role::UnexcusedTardy: countWithFlag(row, row.tardy, m, text, true); break;
             case Role::Discipline:
-                row.discipline = text;
+                row.discipline = std::move(text);
                 warnUntested(m.name);
                 break;
             case Role::Unsupported: warn("SQLite Attendance: Unsupported header: ", m.name, ", skipping."); break;

@@ -248,7 +248,10 @@ XString ExpEngine::ConvDayKey()
 
 XString ExpEngine::ConvPeriodKey()
 {
-    return HandleText(m_trackIdField) + "-" + HandleText(m_blockNumberField);
+    XString key = HandleText(m_trackIdField);
+    key += "-";
+    key += HandleText(m_blockNumberField);
+    return key;
 }
 
 XString ExpEngine::ConvPeriodNumber()
