@@ -15,9 +15,10 @@
 // first table a reader could not read whole on.
 #include "DataAccessBase.h"
 
-#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -197,7 +198,9 @@ struct DataAccessBase::ReadAhead {
         // Set by the reader, under the mutex.
         State state = State::Reading;
         std::string expandedSql;
-        std::string block;
+        // The rows as the update file has them, in a temporary file: memory
+        // stays flat however many rows a table has.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> rows{nullptr, &std::fclose};
         int count = 0;
         // Set by the run's connection before it takes the rows.
         bool savepoint = false;
@@ -255,12 +258,20 @@ struct DataAccessBase::ReadAhead {
     void Read(Section& section) noexcept
     {
         try {
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> rows(std::tmpfile(), &std::fclose);
+            if (!rows)
+                throw std::system_error(errno, std::generic_category());
+            std::string block;
+            auto writeBlock = [&] {
+                if (std::fwrite(block.data(), 1, block.size(), rows.get()) != block.size())
+                    throw std::system_error(errno, std::generic_category());
+                block.clear();
+            };
             sqlite::Database database;
             database.Open(path.c_str(), "", SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
             sqlite::Query query(database, SelectSql(*section.table, section.header));
             query.BindText(1, section.header);
             std::string expanded = query.ExpandedSql().Text();
-            std::string block;
             int count = 0;
             bool row = query.Step();
             Set(section, State::Holding);
@@ -269,12 +280,17 @@ struct DataAccessBase::ReadAhead {
                 const char* values[kColumns];
                 ReadValues(query, values);
                 AppendRow(block, values, dateFormat);
+                if (block.size() >= kWriteBlock)
+                    writeBlock();
             }
             if (!row) {
+                writeBlock();
+                if (std::fflush(rows.get()) != 0 || std::fseek(rows.get(), 0, SEEK_SET) != 0)
+                    throw std::system_error(errno, std::generic_category());
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     section.expandedSql = std::move(expanded);
-                    section.block = std::move(block);
+                    section.rows = std::move(rows);
                     section.count = count;
                     section.state = State::Done;
                 }
@@ -487,11 +503,22 @@ bool DataAccessBase::WriteReadAhead(const AttendanceTable& table, const XString&
 
     const XString none;
     Log(LogProprietary, XString("Attendance Query: ") + read.expandedSql.c_str(), none);
-    for (std::size_t at = 0; at < read.block.size(); at += kWriteBlock) {
-        const std::size_t size = std::min(kWriteBlock, read.block.size() - at);
-        m_updateFile->WriteBytes(read.block.data() + at, static_cast<int>(size));
+    std::string block(kWriteBlock, '\0');
+    for (;;) {
+        const std::size_t size = std::fread(block.data(), 1, block.size(), read.rows.get());
+        if (size > 0)
+            m_updateFile->WriteBytes(block.data(), static_cast<int>(size));
+        if (size < block.size())
+            break;
     }
-    std::string().swap(read.block);
+    // Rows missing from the file would still be marked sent: the run fails
+    // instead, and its rows go out with the next run.
+    if (std::ferror(read.rows.get()))
+        LogAndThrow(LogCritical,
+                    XString("Attendance: the rows read from ") + table.name + " could not be written: " +
+                        std::strerror(errno),
+                    none);
+    read.rows.reset();
     Log(LogDebug, XString("Students: Total:") + XString(m_studentCount), none);
     Log(LogDebug, XString("Students: Total After Filter:") + XString(m_filteredStudentCount), none);
     Log(LogDebug, XString("Attendance Query: Wrote") + XString(read.count) + " records.", none);
