@@ -31,6 +31,13 @@ int main(int argc, char** argv)
     // staging and in a SQLite source's driver alike (one library per
     // process); nothing here reads them. Only possible before first use.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // No SQLite connection of the process is used by two threads at once:
+    // the staging connection is handed from one to the other, a reader of
+    // the staging database has its own, and a SQLite source's driver is
+    // called from the run's thread alone (and the driver manager serialises
+    // its calls besides). The lock SQLite takes on each call of a connection
+    // only costs time then.
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
     QCoreApplication qtApp(argc, argv);
     // Building the application builds the export engine, whose data layer
     // can fail to initialise; the host then still gets an error line and a
