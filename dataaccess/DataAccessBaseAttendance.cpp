@@ -168,6 +168,10 @@ std::vector<XString> HeaderNames(const XVector& headerNames, const AttendanceTab
     return names;
 }
 
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 // Each reader's marks can be taken back alone with the later ones.
 constexpr char kSavepoint[] = "SAVEPOINT readback%d";
 constexpr char kRollbackTo[] = "ROLLBACK TO readback%d";
@@ -200,7 +204,7 @@ struct DataAccessBase::ReadAhead {
         std::string expandedSql;
         // The rows as the update file has them, in a temporary file: memory
         // stays flat however many rows a table has.
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> rows{nullptr, &std::fclose};
+        std::unique_ptr<std::FILE, CloseFile> rows;
         int count = 0;
         // Set by the run's connection before it takes the rows.
         bool savepoint = false;
@@ -258,7 +262,7 @@ struct DataAccessBase::ReadAhead {
     void Read(Section& section) noexcept
     {
         try {
-            std::unique_ptr<std::FILE, int (*)(std::FILE*)> rows(std::tmpfile(), &std::fclose);
+            std::unique_ptr<std::FILE, CloseFile> rows(std::tmpfile());
             if (!rows)
                 throw std::system_error(errno, std::generic_category());
             std::string block;
