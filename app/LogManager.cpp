@@ -212,7 +212,8 @@ void LogManager::flushFile()
             fileWriteError_ = file_->errorString().isEmpty() ? QStringLiteral("write failed")
                                                              : file_->errorString();
     }
-    pendingLines_.clear();
+    // Kept allocated: the next lines fill the same block.
+    pendingLines_.resize(0);
 }
 
 void LogManager::writeBlankLine()
