@@ -98,6 +98,9 @@ public:
     // from an integer value without forming its text. False when it is not,
     // and when only forming the text would tell.
     bool GetWholeNumber(DataAccessField* field, long long& number);
+    // Whether the current row's value of the field, as GetString gives it,
+    // trims to nothing; a text value is told without forming the string.
+    bool IsBlankText(DataAccessField* field);
 
     // ---- queries (ODBCDataAccessAdo.cpp)
 

@@ -503,6 +503,32 @@ bool ODBCDataAccess::GetBool(DataAccessField* field)
     return ReadValue<bool>(field, false, &ODBCDataAccess::TranslateBool);
 }
 
+bool ODBCDataAccess::IsBlankText(DataAccessField* field)
+{
+    const ODBCField* odbcField = AsOdbcField(field);
+    if (odbcField && m_databaseType != DbDBaseXBase) {
+        ado::Field* adoField = GetADOField(odbcField);
+        Variant value;
+        try {
+            value = adoField->Value();
+        } catch (const ado::ComError& error) {
+            throw FieldStatusToException(m_connection.get(), error, adoField);
+        }
+        // Of a text's characters only the ASCII spaces become space bytes in
+        // the code page, and a NUL is dropped: the text is blank when it
+        // holds nothing else.
+        if (value.Type() == ado::VT_BSTR) {
+            for (char c : value.Utf8Text()) {
+                if (c != 0 && !XIsSpaceByte(c))
+                    return false;
+            }
+            return true;
+        }
+    }
+    XString text = GetString(field);
+    return text.Trim().Length() == 0;
+}
+
 bool ODBCDataAccess::IsNull(DataAccessField* field)
 {
     const ODBCField* odbcField = AsOdbcField(field);

@@ -341,7 +341,7 @@ bool ExpEngine::HasAttCode()
 bool ExpEngine::IsAttRowIncluded()
 {
     // The student look-up only for rows that carry a code.
-    if (Trimmed(HandleText(m_attCodeField)).Length() == 0)
+    if (!m_attCodeField || IsBlankText(m_attCodeField))
         return false;
     return IsStudentIncluded();
 }

@@ -223,6 +223,35 @@ TEST_F(ValuesTest, FieldsReadByNameFindTheColumnWhateverItsPosition)
 
 // ---- conversions of each variant kind
 
+// A value is blank exactly when its text, as GetString gives it, trims to
+// nothing: texts of spaces and control spaces are; a number, a date or any
+// other character (a no-break space among them) is not.
+TEST(ODBCDataAccessValues, BlankTextIsTextThatTrimsToNothing)
+{
+    CreateSqliteSource("CREATE TABLE b(t TEXT, n INTEGER, d DATE);"
+                       "INSERT INTO b VALUES(NULL, NULL, NULL);"
+                       "INSERT INTO b VALUES('', 0, '2024-03-05');"
+                       "INSERT INTO b VALUES(' ' || char(9, 10, 11, 12, 13), 5, NULL);"
+                       "INSERT INTO b VALUES(' a ', -1, NULL);"
+                       "INSERT INTO b VALUES(char(160), 2, NULL);"
+                       "INSERT INTO b VALUES('x' || char(9), 3, NULL);");
+    SourceDataAccess db;
+    db.ConnectSqlite();
+    db.Run("SELECT t, n, d FROM b ORDER BY rowid");
+    const bool blank[][3] = {{true, true, true},   {true, false, false}, {true, false, true},
+                             {false, false, true}, {false, false, true}, {false, false, true}};
+    ASSERT_TRUE(db.GetFirstRecord());
+    for (const auto& row : blank) {
+        for (int c = 0; c < 3; ++c) {
+            XString text = db.GetString(db.Column(c));
+            EXPECT_EQ(db.IsBlankText(db.Column(c)), row[c]) << "row " << (&row - blank) << " column " << c;
+            EXPECT_EQ(text.Trim().Length() == 0, row[c]) << "row " << (&row - blank) << " column " << c;
+        }
+        db.GetNextRecord();
+    }
+    EXPECT_TRUE(db.IsBlankText(nullptr));
+}
+
 TEST(ODBCDataAccessValues, TranslateTextOfEachVariantKind)
 {
     SourceDataAccess db;
