@@ -505,19 +505,23 @@ bool ODBCDataAccess::GetBool(DataAccessField* field)
 
 bool ODBCDataAccess::IsBlankText(DataAccessField* field)
 {
+    // Read as GetWholeNumber reads; every other case, a failing field
+    // among them, goes through GetString.
     const ODBCField* odbcField = AsOdbcField(field);
-    if (odbcField && m_databaseType != DbDBaseXBase) {
-        ado::Field* adoField = GetADOField(odbcField);
+    if (m_recordset && ReadsByOrdinal(odbcField)) {
+        ado::Fields& fields = m_recordset->GetFields();
+        const int ordinal = odbcField->Ordinal();
         Variant value;
+        bool read = false;
         try {
-            value = adoField->Value();
-        } catch (const ado::ComError& error) {
-            throw FieldStatusToException(m_connection.get(), error, adoField);
+            read = ordinal < fields.Count() &&
+                   fields.Item(static_cast<long>(ordinal)).StatusAndValue(value) == ado::adFieldOK;
+        } catch (const ado::ComError&) {
         }
         // Of a text's characters only the ASCII spaces become space bytes in
         // the code page, and a NUL is dropped: the text is blank when it
         // holds nothing else.
-        if (value.Type() == ado::VT_BSTR) {
+        if (read && value.Type() == ado::VT_BSTR) {
             for (char c : value.Utf8Text()) {
                 if (c != 0 && !XIsSpaceByte(c))
                     return false;
