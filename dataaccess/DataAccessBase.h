@@ -241,6 +241,8 @@ private:
     // The rows of one cached table read here, and marked.
     void ReadBackRows(const AttendanceTable& table, const XString& headerName, bool useStudentFilter,
                       const ReadBackTexts& texts);
+    // The lines that end a cached table's rows read whole.
+    void LogReadBackCounts(int count);
     // The marks of every row a cached table sends; the rows changed.
     int MarkAllSent(const AttendanceTable& table, const XString& headerName, std::unique_ptr<sqlite::Query>& mark);
     [[noreturn]] void MarkingFailed(const ReadBackTexts& texts, const char* error, const XString& markSql);

@@ -208,7 +208,6 @@ struct DataAccessBase::ReadAhead {
         int count = 0;
         // Set by the run's connection before it takes the rows.
         bool savepoint = false;
-        bool marked = false;
         int changes = 0;
         bool markFailed = false;
         XString markError;
@@ -405,7 +404,6 @@ void DataAccessBase::MarkAhead(ReadAhead& ahead)
             m_attendanceDb.Execute(kSavepoint, static_cast<int>(i));
             section.savepoint = true;
             section.changes = MarkAllSent(*section.table, section.header, mark);
-            section.marked = true;
         } catch (const XException& e) {
             section.markFailed = true;
             section.markError = e.what();
@@ -523,24 +521,13 @@ bool DataAccessBase::WriteReadAhead(const AttendanceTable& table, const XString&
                         std::strerror(errno),
                     none);
     read.rows.reset();
-    Log(LogDebug, XString("Students: Total:") + XString(m_studentCount), none);
-    Log(LogDebug, XString("Students: Total After Filter:") + XString(m_filteredStudentCount), none);
-    Log(LogDebug, XString("Attendance Query: Wrote") + XString(read.count) + " records.", none);
+    LogReadBackCounts(read.count);
 
+    // Readers run only in a marks transaction, and every section a reader
+    // read whole was marked before, or failed to be.
     if (read.markFailed)
         MarkingFailed(texts, read.markError.Buffer(), read.markSql);
-    if (!m_attendanceMarksOpen || read.count == 0)
-        return true;
-    int changes = read.changes;
-    if (!read.marked) {
-        std::unique_ptr<sqlite::Query> mark;
-        try {
-            changes = MarkAllSent(table, headerName, mark);
-        } catch (const XException& e) {
-            MarkingFailed(texts, e.what(), mark ? XString(mark->ExpandedSql().Text()) : XString());
-        }
-    }
-    if (changes != read.count && texts.markingFailed)
+    if (read.count > 0 && read.changes != read.count && texts.markingFailed)
         Log(LogInformational, texts.markingFailed, none);
     return true;
 }
@@ -576,9 +563,7 @@ void DataAccessBase::ReadBackRows(const AttendanceTable& table, const XString& h
                 writeBlock();
         }
         selectedAll = true;
-        Log(LogDebug, XString("Students: Total:") + XString(m_studentCount), none);
-        Log(LogDebug, XString("Students: Total After Filter:") + XString(m_filteredStudentCount), none);
-        Log(LogDebug, XString("Attendance Query: Wrote") + XString(count) + " records.", none);
+        LogReadBackCounts(count);
     } catch (const sqlite::SqlError& e) {
         Log(texts.errorLevel, XString(texts.errorPrefix) + e.what(), none);
     }
@@ -615,6 +600,14 @@ void DataAccessBase::ReadBackRows(const AttendanceTable& table, const XString& h
     }
     if (!marked && texts.markingFailed)
         Log(LogInformational, texts.markingFailed, none);
+}
+
+void DataAccessBase::LogReadBackCounts(int count)
+{
+    const XString none;
+    Log(LogDebug, XString("Students: Total:") + XString(m_studentCount), none);
+    Log(LogDebug, XString("Students: Total After Filter:") + XString(m_filteredStudentCount), none);
+    Log(LogDebug, XString("Attendance Query: Wrote") + XString(count) + " records.", none);
 }
 
 int DataAccessBase::MarkAllSent(const AttendanceTable& table, const XString& headerName,

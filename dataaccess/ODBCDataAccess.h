@@ -324,6 +324,9 @@ private:
     };
     ColumnPlan PlanColumn(const QMXColumn& column) const;
     bool ReadsByOrdinal(const ODBCField* field) const;
+    // The current row's value of a field read by ordinal, when its status is
+    // OK; false for every other case, left to the text readers.
+    bool ReadOkValue(DataAccessField* field, ado::Variant& value);
     // False when the value is for the getter to write.
     bool AppendCell(const ColumnPlan& plan, std::string& line);
     std::vector<ColumnPlan> m_columnPlans;

@@ -505,29 +505,16 @@ bool ODBCDataAccess::GetBool(DataAccessField* field)
 
 bool ODBCDataAccess::IsBlankText(DataAccessField* field)
 {
-    // Read as GetWholeNumber reads; every other case, a failing field
-    // among them, goes through GetString.
-    const ODBCField* odbcField = AsOdbcField(field);
-    if (m_recordset && ReadsByOrdinal(odbcField)) {
-        ado::Fields& fields = m_recordset->GetFields();
-        const int ordinal = odbcField->Ordinal();
-        Variant value;
-        bool read = false;
-        try {
-            read = ordinal < fields.Count() &&
-                   fields.Item(static_cast<long>(ordinal)).StatusAndValue(value) == ado::adFieldOK;
-        } catch (const ado::ComError&) {
+    // Of a text's characters only the ASCII spaces become space bytes in the
+    // code page, and a NUL is dropped: the text is blank when it holds
+    // nothing else. Every other value goes through GetString.
+    Variant value;
+    if (ReadOkValue(field, value) && value.Type() == ado::VT_BSTR) {
+        for (char c : value.Utf8Text()) {
+            if (c != 0 && !XIsSpaceByte(c))
+                return false;
         }
-        // Of a text's characters only the ASCII spaces become space bytes in
-        // the code page, and a NUL is dropped: the text is blank when it
-        // holds nothing else.
-        if (read && value.Type() == ado::VT_BSTR) {
-            for (char c : value.Utf8Text()) {
-                if (c != 0 && !XIsSpaceByte(c))
-                    return false;
-            }
-            return true;
-        }
+        return true;
     }
     XString text = GetString(field);
     return text.Trim().Length() == 0;
@@ -854,7 +841,7 @@ bool ODBCDataAccess::AppendCell(const ColumnPlan& plan, std::string& line)
     }
 }
 
-bool ODBCDataAccess::GetWholeNumber(DataAccessField* field, long long& number)
+bool ODBCDataAccess::ReadOkValue(DataAccessField* field, Variant& value)
 {
     const ODBCField* odbcField = AsOdbcField(field);
     if (!m_recordset || !ReadsByOrdinal(odbcField))
@@ -863,14 +850,18 @@ bool ODBCDataAccess::GetWholeNumber(DataAccessField* field, long long& number)
     ado::Fields& fields = m_recordset->GetFields();
     if (ordinal >= fields.Count())
         return false;
-    ado::Field& adoField = fields.Item(static_cast<long>(ordinal));
-    Variant value;
     try {
-        if (adoField.StatusAndValue(value) != ado::adFieldOK)
-            return false;
+        return fields.Item(static_cast<long>(ordinal)).StatusAndValue(value) == ado::adFieldOK;
     } catch (const ado::ComError&) {
         return false;
     }
+}
+
+bool ODBCDataAccess::GetWholeNumber(DataAccessField* field, long long& number)
+{
+    Variant value;
+    if (!ReadOkValue(field, value))
+        return false;
     switch (value.Type()) {
     case ado::VT_I2:
     case ado::VT_I4:

@@ -59,4 +59,6 @@ void WholeNumberKeys::Build()
         const unsigned long long offset = static_cast<unsigned long long>(number) - static_cast<unsigned long long>(m_least);
         m_bits[offset / 64] |= 1ull << (offset % 64);
     }
+    // The bits answer alone from here on.
+    std::vector<long long>().swap(m_numbers);
 }
