@@ -11,11 +11,16 @@ constexpr char kLineEnd[] = "\r\n";
 
 // The importer reads each value up to the next quotation mark and has no escape
 // for one inside it.
-XString QuotedValue(const XString& value)
+XString UnquotedValue(const XString& value)
 {
     XString text(ImportSafeText(value));
     text.RemoveChars(kQuote);
-    return XString(kQuote) + text + kQuote;
+    return text;
+}
+
+XString QuotedValue(const XString& value)
+{
+    return XString(kQuote) + UnquotedValue(value) + kQuote;
 }
 
 }  // namespace
@@ -24,6 +29,11 @@ MavoExpCustomField::MavoExpCustomField(const XString& name, const XString& title
                                        const XString& format, int flag)
     : name_(name), title_(title), directive_(directive), format_(format), flag_(flag)
 {
+}
+
+XString MavoExpCustomField::WrittenName() const
+{
+    return UnquotedValue(name_);
 }
 
 void MavoExpCustomField::Write(XFile& file, bool commented) const

@@ -17,6 +17,8 @@ public:
     // values are removed (the importer has no escape for them), TAB, CR and LF
     // become blanks.
     void Write(XFile& file, bool commented) const;
+    // The name as Write puts it between its quotation marks.
+    XString WrittenName() const;
 
     const XString& Name() const { return name_; }
     const XString& Title() const { return title_; }

@@ -1,6 +1,7 @@
 #include "MavoExpCustomFieldList.h"
 
 #include <cstring>
+#include <string>
 
 #include "DeleteAllObjects.h"
 #include "ImportSafeText.h"
@@ -61,6 +62,63 @@ constexpr char kExampleInstructionsTail[] =
 XString Quoted(const XString& text)
 {
     return XString(kQuote) + text + kQuote;
+}
+
+// The words a field line starts with (the instructions of the list variant
+// name them all).
+constexpr const char* kDirectives[] = {
+    "#custombasicfield", "#customschoolfield", "#customcomfield",    "#custommedfield",
+    "#customgradefield", "#customcndoutfield", "#customcndinfield", "#customhiddenfield",
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The field name of a directive line that is not commented out: blanks, a
+// directive word, blanks, then the name in quotation marks. Any other line
+// (a comment, the header block, the instructions) gives false.
+bool ActiveFieldName(const std::string& line, std::string& name)
+{
+    std::size_t at = 0;
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    for (const char* directive : kDirectives) {
+        const std::size_t length = std::strlen(directive);
+        if (line.compare(at, length, directive) != 0)
+            continue;
+        std::size_t pos = at + length;
+        if (pos >= line.size() || !IsBlank(line[pos]))
+            return false;
+        while (pos < line.size() && IsBlank(line[pos]))
+            ++pos;
+        if (pos >= line.size() || line[pos] != '"')
+            return false;
+        const std::size_t end = line.find('"', pos + 1);
+        if (end == std::string::npos)
+            return false;
+        name = line.substr(pos + 1, end - pos - 1);
+        return true;
+    }
+    return false;
+}
+
+std::string ReadWholeFile(const XFileSpec& path)
+{
+    XFile file;
+    file.Open(path, XFile::kRead, false);
+    std::string text;
+    char block[4096];
+    for (;;) {
+        unsigned count = sizeof block;
+        file.ReadBytes(block, &count);
+        if (count == 0)
+            break;
+        text.append(block, count);
+    }
+    file.Close();
+    return text;
 }
 
 }  // namespace
@@ -138,23 +196,53 @@ const MavoExpCustomField* MavoExpCustomFieldList::ExampleField() const
     return nullptr;
 }
 
-void MavoExpCustomFieldList::WriteDirectiveFields(XFile& file) const
+MavoExpCustomFieldList::SchoolLines MavoExpCustomFieldList::ReadSchoolLines(const XFileSpec& path)
+{
+    const std::string text = ReadWholeFile(path);
+    SchoolLines lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string name;
+        if (ActiveFieldName(line, name))
+            lines.emplace(name, line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+void MavoExpCustomFieldList::WriteDirectiveFields(XFile& file, const SchoolLines& school) const
 {
     for (int i = 0; i < Count(); ++i) {
         const MavoExpCustomField* field = Field(i);
-        if (field->Directive().Length() > 0)
+        if (field->Directive().Length() == 0)
+            continue;
+        const XString name = field->WrittenName();
+        const auto own = school.find(std::string(name.Buffer(), static_cast<std::size_t>(name.Length())));
+        if (own == school.end()) {
             field->Write(file, field->Flag() != 0);
+            continue;
+        }
+        // The school's line as it wrote it: its directive, title and format.
+        file.WriteBytes(own->second.data(), static_cast<int>(own->second.size()));
+        file.Write(kLineEnd);
     }
 }
 
-void MavoExpCustomFieldList::WriteListInstructions(XFile& file) const
+void MavoExpCustomFieldList::WriteListInstructions(XFile& file, const SchoolLines& school) const
 {
     file.Write(kListInstructions);
-    WriteDirectiveFields(file);
+    WriteDirectiveFields(file, school);
     header_.WriteBlock(file);
 }
 
-void MavoExpCustomFieldList::WriteExampleInstructions(XFile& file, const MavoExpCustomField& example) const
+void MavoExpCustomFieldList::WriteExampleInstructions(XFile& file, const MavoExpCustomField& example,
+                                                      const SchoolLines& school) const
 {
     // The example's values keep their quotation marks (they sit in a comment),
     // but a line break in them would still end the comment.
@@ -181,14 +269,18 @@ void MavoExpCustomFieldList::WriteExampleInstructions(XFile& file, const MavoExp
     text += kExampleInstructionsTail;
     file.Write(text);
 
-    WriteDirectiveFields(file);
+    WriteDirectiveFields(file, school);
     file.Write(kLineEnd);
     header_.WriteBlock(file);
 }
 
 void MavoExpCustomFieldList::WriteConfigFile(const XFileSpec& path) const
 {
-    if (XFileSpec::Exists(path.Path()))
+    const bool exists = XFileSpec::Exists(path.Path());
+    // No column: the list's step did not run (filtered out, or its table is
+    // missing), so the file, and what the school turned on in it, waits for
+    // a run that knows the fields.
+    if (exists && header_.FieldCount() == 0)
         return;
 
     const char* extension = path.GetExtension();
@@ -197,8 +289,13 @@ void MavoExpCustomFieldList::WriteConfigFile(const XFileSpec& path) const
     if (exampleVariant && !example)
         return;
 
-    // Once it exists the file is never written again, so one cut short would
-    // stay so for good: it only takes its name once it is whole.
+    // The header block must name the columns of the data file this run wrote,
+    // so the file is written anew; the school's choices are its directive
+    // lines, which go with their fields: a field gone or renamed takes its
+    // line with it, a new one is listed as a first run lists it.
+    const SchoolLines school = exists ? ReadSchoolLines(path) : SchoolLines();
+    // The school's edits live in this file: one cut short by a full disk
+    // must never stand under its name.
     XWriteReplacing(path, [&](XFile& file) {
         XString head;
         for (int i = 0; i < kRuleLength; ++i)
@@ -210,8 +307,8 @@ void MavoExpCustomFieldList::WriteConfigFile(const XFileSpec& path) const
         head += kCommonInstructions;
         file.Write(head);
         if (example)
-            WriteExampleInstructions(file, *example);
+            WriteExampleInstructions(file, *example, school);
         else
-            WriteListInstructions(file);
+            WriteListInstructions(file, school);
     });
 }

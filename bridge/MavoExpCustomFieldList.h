@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "MavoExpCustomField.h"
 #include "MavoExpHeader.h"
 #include "XFileSpec.h"
@@ -10,7 +13,9 @@ class XFile;
 
 // A list of custom-field definitions (the elements, owned, in the order added)
 // with the header block of its data file and the name of its configuration
-// file. The configuration file is written once and then belongs to the user.
+// file. The configuration file is written anew by every run that writes the
+// list's data file, so that its header block names that file's columns; the
+// directive lines the school turned on in it are kept, each for its field.
 class MavoExpCustomFieldList : public XVector {
 public:
     static constexpr int kGrowStep = 20;
@@ -36,10 +41,22 @@ public:
     // The list's title and the include line of its configuration file, for the
     // master file; nothing when the list has no field.
     void WriteInclude(XFile& file) const;
-    // Writes the configuration file unless it exists. A ".qmx" path gets the
-    // example variant (nothing when no field has a directive), any other the
-    // list variant. File errors are thrown by the file layer.
+    // Writes the configuration file: a ".qmx" path gets the example variant
+    // (nothing when no field has a directive), any other the list variant. A
+    // file that exists is written anew with the school's lines (see
+    // SchoolLines) in place of their fields' own, unless the header has no
+    // column: then the run wrote no data file of the list and knows nothing
+    // of its fields, and the file stays as it is. File errors are thrown by
+    // the file layer.
     void WriteConfigFile(const XFileSpec& path) const;
+
+    // The school's lines of a configuration file, by the field name they
+    // carry: the directive lines it turned on (a directive word, not
+    // commented out, then the quoted name), as they stand, without their line
+    // end; the first for a name. Lines the school left commented out are the
+    // file's own and not among them.
+    using SchoolLines = std::map<std::string, std::string>;
+    static SchoolLines ReadSchoolLines(const XFileSpec& path);
 
     // Deletes every field and every name; the header keeps its columns.
     void Clear();
@@ -55,9 +72,9 @@ public:
 
 private:
     const MavoExpCustomField* ExampleField() const;
-    void WriteListInstructions(XFile& file) const;
-    void WriteExampleInstructions(XFile& file, const MavoExpCustomField& example) const;
-    void WriteDirectiveFields(XFile& file) const;
+    void WriteListInstructions(XFile& file, const SchoolLines& school) const;
+    void WriteExampleInstructions(XFile& file, const MavoExpCustomField& example, const SchoolLines& school) const;
+    void WriteDirectiveFields(XFile& file, const SchoolLines& school) const;
 
     XVector names_;  // owned XString copies of the field names, sorted
     MavoExpHeader header_;

@@ -214,17 +214,82 @@ TEST(MavoExpCustomFieldList, ExampleVariantWithoutDirectiveWritesNoFile)
     EXPECT_FALSE(fs::exists(path));
 }
 
-TEST(MavoExpCustomFieldList, ExistingFileIsLeftUnchanged)
+// A run that wrote no data file of the list (its step filtered out, its table
+// missing) has no column in the header and knows nothing of the fields: the
+// file the school may have edited stays as it is.
+TEST(MavoExpCustomFieldList, ExistingFileStaysWhenTheListHasNoColumn)
 {
     TempFolder temp;
     for (const char* name : {"c.txt", "c.qmx"}) {
         const std::string path = temp / name;
-        WriteBytes(path, "user's own\n");
+        WriteBytes(path, "#customcomfield \"A\" \"Mine\" \"\"\n");
         MavoExpCustomFieldList list(name, "T", "d.qtb", true);
-        list.AddFieldWithHeader("Col", "A", "A", "#customcomfield", "", 1);
+        list.AddField("A", "A", "#customcomfield", "", 1);
         list.WriteConfigFile(XFileSpec(path.c_str()));
-        EXPECT_EQ(ReadBytes(path), "user's own\n") << name;
+        EXPECT_EQ(ReadBytes(path), "#customcomfield \"A\" \"Mine\" \"\"\n") << name;
     }
+}
+
+// The file is written anew as a first run writes it for the fields of this
+// run, the header block naming this run's columns; a line the school turned
+// on replaces its field's own line, as the school wrote it, and goes with the
+// field. What the school left commented out, or wrote elsewhere, is not kept.
+TEST(MavoExpCustomFieldList, ExistingFileIsWrittenAnewWithTheLinesTheSchoolTurnedOn)
+{
+    TempFolder temp;
+    for (const char* name : {"c.txt", "c.qmx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = temp / name;
+        WriteBytes(path,
+                   "// the school's own note\r\n"
+                   "#customhiddenfield \"Locker\" \"My Locker\" \"noformat\"\r\n"
+                   "//#custombasicfield \"Bus\" \"Our Bus\" \"\"\r\n"
+                   "  #customcomfield\t\"Gone\" \"Gone\" \"\"\n"
+                   "StuID\tLocker\tBus\tGone\r\n");
+        MavoExpCustomFieldList list(name, "T", "d.qtb", true);
+        list.AddHeaderField("StuID");
+        list.AddFieldWithHeader("Locker", "Locker", "Locker No", "#customschoolfield", "", 1);
+        list.AddFieldWithHeader("Bus", "Bus", "Bus Route", "#custombasicfield", "", 1);
+        list.AddFieldWithHeader("New", "New", "New One", "#custombasicfield", "", 1);
+        list.WriteConfigFile(XFileSpec(path.c_str()));
+
+        const std::string fresh = temp / (std::string("fresh-") + name);
+        list.WriteConfigFile(XFileSpec(fresh.c_str()));
+        std::string expected = ReadBytes(fresh);
+        const std::string own = "//#customschoolfield \"Locker\" \"Locker No\" \"\"\r\n";
+        const std::size_t at = expected.rfind(own);
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, own.size(), "#customhiddenfield \"Locker\" \"My Locker\" \"noformat\"\r\n");
+        EXPECT_EQ(ReadBytes(path), expected);
+        EXPECT_NE(expected.find("StuID\tLocker\tBus\tNew\r\n#include \"d.qtb\"\r\n"), std::string::npos);
+    }
+}
+
+TEST(MavoExpCustomFieldList, SchoolLinesAreTheDirectiveLinesTurnedOn)
+{
+    TempFolder temp;
+    const std::string path = temp / "c.txt";
+    WriteBytes(path,
+               "#customcomfield \"A\" \"Title\" \"\"\r\n"
+               "\t #customgradefield  \"B\" \"x\"\r\n"
+               "#customcomfield \"A\" \"Second\" \"\"\r\n"
+               "//#customcomfield \"C\" \"T\" \"\"\r\n"
+               "// #customcomfield \"D\" \"T\" \"\"\r\n"
+               "//           #custommedfield \"E\" \"Health #\"\r\n"
+               "#include \"F.qtb\"\r\n"
+               "#customcomfieldX \"G\" \"T\" \"\"\r\n"
+               "#customcomfield H \"T\"\r\n"
+               "#customcomfield \"I\r\n"
+               "#customcomfield\r\n"
+               "#customhiddenfield \"\" \"empty name\" \"\"\r\n"
+               "#custommedfield \"J\" \"last, no line end\"");
+    const MavoExpCustomFieldList::SchoolLines expected = {
+        {"A", "#customcomfield \"A\" \"Title\" \"\""},
+        {"B", "\t #customgradefield  \"B\" \"x\""},
+        {"", "#customhiddenfield \"\" \"empty name\" \"\""},
+        {"J", "#custommedfield \"J\" \"last, no line end\""},
+    };
+    EXPECT_EQ(MavoExpCustomFieldList::ReadSchoolLines(XFileSpec(path.c_str())), expected);
 }
 
 TEST(MavoExpCustomFieldList, UncreatableFileThrows)
@@ -236,8 +301,8 @@ TEST(MavoExpCustomFieldList, UncreatableFileThrows)
     EXPECT_THROW(list.WriteConfigFile(XFileSpec((blocker + "/c.txt").c_str())), XException);
 }
 
-// A file cut short would count as the user's from then on and never be written
-// again; a failed write leaves no file, so the next run writes it whole.
+// A file cut short would lose the school's lines and stand as its file; a
+// failed write leaves no file, so the next run writes it whole.
 TEST(MavoExpCustomFieldList, FailedWriteLeavesNoFile)
 {
     TempFolder temp;

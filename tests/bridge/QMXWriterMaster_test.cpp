@@ -126,15 +126,19 @@ TEST_F(MasterFileTest, FullExportWritesMasterFileAndBothCustomFieldFiles)
                   "//#customcomfield \"Phone2\" \"Cell Phone\" \"\"\r\n"
                   "\r\n"
                   "// Contact Custom Fields\r\nConPhone2\r\n#include \"ContactCustom.qtb\"\r\n*\r\n\r\n");
+    const std::string studentHead =
+        kConfigRule + "// Student Custom Fields\r\n" + instructions + kCustomFieldListInstructions;
+    const std::string studentBlock =
+        "// Student Custom Fields\r\nStuNick\r\n#include \"StudentCustom.qtb\"\r\n*\r\n\r\n";
     EXPECT_EQ(File("StudentCustom.txt"),
-              kConfigRule + "// Student Custom Fields\r\n" + instructions +
-                  kCustomFieldListInstructions + "#custombasicfield \"Nickname\" \"Nick Name\" \"\"\r\n"
-                  "// Student Custom Fields\r\nStuNick\r\n#include \"StudentCustom.qtb\"\r\n*\r\n\r\n");
+              studentHead + "#custombasicfield \"Nickname\" \"Nick Name\" \"\"\r\n" + studentBlock);
 
-    // A configuration file belongs to the user once written.
-    WriteBytes(folder + "StudentCustom.txt", "mine");
+    // Written again by the next import, with the school's own line for its
+    // field; the rest of what it wrote is the program's.
+    WriteBytes(folder + "StudentCustom.txt", "mine\r\n#customhiddenfield \"Nickname\" \"Nick\" \"\"\r\n");
     writer.WriteCustomFieldFiles();
-    EXPECT_EQ(File("StudentCustom.txt"), "mine");
+    EXPECT_EQ(File("StudentCustom.txt"),
+              studentHead + "#customhiddenfield \"Nickname\" \"Nick\" \"\"\r\n" + studentBlock);
 }
 
 TEST_F(MasterFileTest, MasterFileIsTruncatedAndEmptySectionsStayInPlace)

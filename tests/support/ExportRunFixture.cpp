@@ -94,6 +94,11 @@ QString ExportRunFixture::SourcePath(const QString& dsn)
     return source_ ? source_->filePath(dsn + QStringLiteral(".db")) : QString();
 }
 
+bool ExportRunFixture::RunSourceSql(const QString& dsn, const QString& sql)
+{
+    return RunSql(SourcePath(dsn), sql);
+}
+
 void ExportRunFixture::SetUp()
 {
     ASSERT_NE(source_, nullptr) << "BuildSources was not called";

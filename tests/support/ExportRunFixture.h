@@ -47,6 +47,9 @@ protected:
     static QString SourceFolder();
     // The database file behind a data source of BuildSources.
     static QString SourcePath(const QString& dsn);
+    // Runs SQL on that database, as a school changes its source between two
+    // runs; false, and a test failure, when it fails.
+    static bool RunSourceSql(const QString& dsn, const QString& sql);
 
     void SetUp() override;
 
