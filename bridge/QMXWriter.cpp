@@ -1,6 +1,10 @@
 #include "QMXWriter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "AttendanceStatements.h"
 #include "DeleteAllObjects.h"
@@ -256,6 +260,24 @@ void QMXWriter::OpenDataFile(XTextFile& file, const XString& fileName)
     XFileSpec spec(m_importFolder.Path(), kDataFileType, kDataFileCreator);
     spec.SetName(fileName);
     file.Open(spec, XFile::kWrite, false);
+    m_writtenDataFiles.insert(fileName.Buffer());
+}
+
+void QMXWriter::RemoveDataFileUnlessWritten(const XString& fileName)
+{
+    if (m_writtenDataFiles.count(fileName.Buffer()) > 0)
+        return;
+    XFileSpec spec(m_importFolder.Path());
+    spec.SetName(fileName);
+    if (::unlink(spec.SystemPath().c_str()) == 0) {
+        Log(LogInformational, XString("Removed ") + fileName + ", which this export does not write.", XString());
+        return;
+    }
+    const int error = errno;
+    if (error != ENOENT)
+        Log(LogWarning,
+            XString("Could not remove ") + fileName + ", which this export does not write: " + std::strerror(error),
+            XString());
 }
 
 void QMXWriter::WriteDataLine(XFile& file, std::initializer_list<XString> fields)

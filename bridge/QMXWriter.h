@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -135,6 +136,10 @@ public:
     // one line per row, each field cleaned as WriteTable cleans a field.
     void OpenDataFile(XTextFile& file, const XString& fileName);
     void WriteDataLine(XFile& file, std::initializer_list<XString> fields);
+    // Removes the data file of that name from the import folder unless this
+    // import wrote it (a file or a link; a folder stays). One that cannot be
+    // removed is a warning: the master file no longer lists it.
+    void RemoveDataFileUnlessWritten(const XString& fileName);
 
     void SetDateFormat(const char* format);
     void SetTimeFormat(const char* format);
@@ -275,6 +280,8 @@ protected:
     QMXColumn* m_currentColumn = nullptr;
     // Owned MavoExpHeader*, one per table begun since the import started.
     XVector m_headers;
+    // The names of the data files opened since the import started.
+    std::set<std::string> m_writtenDataFiles;
     MavoExpHeader* m_currentHeader = nullptr;
 
     sqlite::Database m_attendanceDb;

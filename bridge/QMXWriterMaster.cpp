@@ -77,6 +77,7 @@ void QMXWriter::StartImport()
     m_startTime = XClock::Now();
     Log(LogDebug, "Clear Headers", method);
     ClearHeaders();
+    m_writtenDataFiles.clear();
     // The registered lists are filled by the export steps that follow.
     Log(LogDebug, "Clear Custom Field Lists", method);
     Log(LogDebug, "Start Import finished", method);

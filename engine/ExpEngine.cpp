@@ -4,6 +4,7 @@
 
 #include "DatabaseType.h"
 #include "DeleteAllObjects.h"
+#include "ImportFileNames.h"
 #include "LogManager.h"
 #include "ODBCField.h"
 #include "ODBCTable.h"
@@ -132,54 +133,76 @@ ExpEngine::~ExpEngine()
 const std::vector<ExpEngine::ExportStep>& ExpEngine::ExportSteps()
 {
     // The order is the import format's: later tables refer to earlier ones.
+    namespace Files = ImportFileNames;
     static const std::vector<ExportStep> steps = {
-        {&ExpEngine::ExportCalendar, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportReportPeriods, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportDays, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportPeriods, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportGradingPeriods, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportCourses, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportSections, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportSectionTeachers, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportSectionSchedule, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportSectionRooms, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportStudents, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportStudentGradeLevel, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportStudentSchedule, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportStudentTracks, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportStudentProtected, &ExpEngine::m_filterStudent, nullptr, nullptr},
-        {&ExpEngine::ExportStudentNotes, &ExpEngine::m_filterStudent, nullptr, nullptr},
-        {&ExpEngine::ExportStudentLockers, &ExpEngine::m_filterStudent, nullptr, nullptr},
-        {&ExpEngine::ExportStudentAddresses, &ExpEngine::m_filterStudent, nullptr, nullptr},
-        {&ExpEngine::ExportStudentHomeroom, &ExpEngine::m_filterStudent, nullptr, nullptr},
-        {&ExpEngine::ExportStudentCustom, &ExpEngine::m_filterStudent, nullptr, nullptr},
-        {&ExpEngine::ExportStudentContacts, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportContactAddresses, &ExpEngine::m_filterContact, nullptr, "Filtering Extra Student Contact Info."},
-        {&ExpEngine::ExportContactCustom, &ExpEngine::m_filterContact, nullptr, "Filtering Extra Student Contact Info."},
-        {&ExpEngine::ExportStudentPhysician, &ExpEngine::m_filterContact, nullptr, "Filtering Extra Student Contact Info."},
-        {&ExpEngine::ExportStudentGrades, &ExpEngine::m_filterGrades, nullptr, "Filtering Grades"},
-        {&ExpEngine::ExportGradesHistory, &ExpEngine::m_filterGrades, nullptr, "Filtering Grades"},
-        {&ExpEngine::ExportStudentConditions, &ExpEngine::m_filterHealthCond, nullptr, "Filtering Health Conditions"},
-        {&ExpEngine::ExportStudentMedications, &ExpEngine::m_filterHealthCond, nullptr, "Filtering Health Conditions"},
-        {&ExpEngine::ExportHealthVisits, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
-        {&ExpEngine::ExportImmunizations, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
-        {&ExpEngine::ExportMedicationsAdministered, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
-        {&ExpEngine::ExportStudentDiseases, &ExpEngine::m_filterHealthHist, nullptr, "Filtering Health History"},
-        {&ExpEngine::ExportIncidentTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportOutcomeTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportConductSuspensionTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportResolutionTypes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportIncidents, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportIncidentOffences, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportOutcomes, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportSuspensions, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
-        {&ExpEngine::ExportSuspensionResolutions, &ExpEngine::m_filterConduct, nullptr, "Filtering Conduct"},
+        {&ExpEngine::ExportCalendar, Files::Calendar, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportReportPeriods, Files::Terms, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportDays, Files::Days, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportPeriods, Files::Periods, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportGradingPeriods, Files::Bins, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportCourses, Files::Courses, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSections, Files::Sections, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSectionTeachers, Files::SectionStaff, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSectionSchedule, Files::SectionSchedule, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportSectionRooms, Files::SectionRooms, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudents, Files::Students, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentGradeLevel, kStudentGradeLevelFile, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentSchedule, Files::StudentSched, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentTracks, Files::StudentTrack, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStudentProtected, Files::StudentLegal, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentNotes, Files::StudentNotes, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentLockers, Files::StudentLockers, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentAddresses, Files::StudentPhysAddr, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentHomeroom, Files::StudentHomeRoom, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentCustom, Files::StudentCustom, &ExpEngine::m_filterStudent, nullptr, nullptr},
+        {&ExpEngine::ExportStudentContacts, Files::StudentCon, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportContactAddresses, Files::ConPhysAddr, &ExpEngine::m_filterContact, nullptr,
+         "Filtering Extra Student Contact Info."},
+        {&ExpEngine::ExportContactCustom, Files::ContactCustom, &ExpEngine::m_filterContact, nullptr,
+         "Filtering Extra Student Contact Info."},
+        {&ExpEngine::ExportStudentPhysician, Files::StudentDoctor, &ExpEngine::m_filterContact, nullptr,
+         "Filtering Extra Student Contact Info."},
+        {&ExpEngine::ExportStudentGrades, Files::StudentGrades, &ExpEngine::m_filterGrades, nullptr,
+         "Filtering Grades"},
+        {&ExpEngine::ExportGradesHistory, Files::StuGradesHist, &ExpEngine::m_filterGrades, nullptr,
+         "Filtering Grades"},
+        {&ExpEngine::ExportStudentConditions, Files::StuMedCond, &ExpEngine::m_filterHealthCond, nullptr,
+         "Filtering Health Conditions"},
+        {&ExpEngine::ExportStudentMedications, Files::StudentMed, &ExpEngine::m_filterHealthCond, nullptr,
+         "Filtering Health Conditions"},
+        {&ExpEngine::ExportHealthVisits, Files::StudentMedTreat, &ExpEngine::m_filterHealthHist, nullptr,
+         "Filtering Health History"},
+        {&ExpEngine::ExportImmunizations, Files::StudentMedImmun, &ExpEngine::m_filterHealthHist, nullptr,
+         "Filtering Health History"},
+        {&ExpEngine::ExportMedicationsAdministered, Files::StudentMedications, &ExpEngine::m_filterHealthHist, nullptr,
+         "Filtering Health History"},
+        {&ExpEngine::ExportStudentDiseases, Files::StudentMedHist, &ExpEngine::m_filterHealthHist, nullptr,
+         "Filtering Health History"},
+        {&ExpEngine::ExportIncidentTypes, Files::ConductInType, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportOutcomeTypes, Files::ConductOutType, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportConductSuspensionTypes, Files::ConductInType2, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportResolutionTypes, Files::ConductOutType2, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportIncidents, Files::ConductIncident, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportIncidentOffences, Files::StudentCndInfractions, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportOutcomes, Files::ConductOutcome, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportSuspensions, Files::ConductSuspensions, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
+        {&ExpEngine::ExportSuspensionResolutions, Files::SuspensionResolu, &ExpEngine::m_filterConduct, nullptr,
+         "Filtering Conduct"},
         // The fees have no data file; their filters are only reported.
-        {nullptr, &ExpEngine::m_filterSchoolFees, nullptr, "Filtering School Fees"},
-        {nullptr, &ExpEngine::m_filterLunchFees, nullptr, "Filtering Lunch Fees"},
-        {&ExpEngine::ExportStaff, nullptr, nullptr, nullptr},
-        {&ExpEngine::ExportStaffAddresses, &ExpEngine::m_filterStaff, nullptr, "Filtering Extra Staff Info"},
-        {&ExpEngine::ExportAttendanceCodes, &ExpEngine::m_filterPeriod, &ExpEngine::m_filterDaily,
+        {nullptr, nullptr, &ExpEngine::m_filterSchoolFees, nullptr, "Filtering School Fees"},
+        {nullptr, nullptr, &ExpEngine::m_filterLunchFees, nullptr, "Filtering Lunch Fees"},
+        {&ExpEngine::ExportStaff, Files::Staff, nullptr, nullptr, nullptr},
+        {&ExpEngine::ExportStaffAddresses, Files::StaffPhysAddr, &ExpEngine::m_filterStaff, nullptr,
+         "Filtering Extra Staff Info"},
+        {&ExpEngine::ExportAttendanceCodes, Files::AttCodes, &ExpEngine::m_filterPeriod, &ExpEngine::m_filterDaily,
          "Filtering Attendance Codes"},
     };
     return steps;
@@ -248,6 +271,9 @@ bool ExpEngine::RunTask(ParamMap params, int runMode)
         StartImport();
         RunExportSteps();
         FinishImport();
+        // Only now: a run that fails before its master file is in place
+        // leaves the import of the night before as it was.
+        RemoveDataFilesNotWritten();
     }
     if ((runMode & kRunModeAttendance) && !(m_filterPeriod && m_filterDaily))
         RunAttendance();
@@ -315,6 +341,14 @@ void ExpEngine::RunExportSteps()
         if (step.skipLine && !(lastSkipLine && std::strcmp(step.skipLine, lastSkipLine) == 0))
             Log(LogInformational, step.skipLine, kNoMethod);
         lastSkipLine = step.skipLine;
+    }
+}
+
+void ExpEngine::RemoveDataFilesNotWritten()
+{
+    for (const ExportStep& step : ExportSteps()) {
+        if (step.dataFile)
+            RemoveDataFileUnlessWritten(step.dataFile);
     }
 }
 

@@ -42,6 +42,9 @@ public:
     // date format and the school dates are logged in it.
     static constexpr const char* kDateFormat = "YYYYMMDD";
     static constexpr const char* kTimeFormat = "HHNN";
+    // The grade-level step's data file: not in the import format's table of
+    // names, but the name the host expects.
+    static constexpr const char* kStudentGradeLevelFile = "StudentGradeLevel.qtb";
 
     ExpEngine();
     ~ExpEngine() override;
@@ -265,9 +268,11 @@ protected:
     // One row of the export order. The row runs unless its skip flag is set
     // (with a second flag: unless both are set). Adjacent skipped rows with the
     // same skip line log it once. A row without an operation only logs its
-    // skip line (a filter that has no step of its own).
+    // skip line (a filter that has no step of its own). dataFile is the
+    // file the operation writes (null without one).
     struct ExportStep {
         void (ExpEngine::*run)();
+        const char* dataFile;
         bool ExpEngine::*skipFlag;
         bool ExpEngine::*secondSkipFlag;
         const char* skipLine;
@@ -293,6 +298,10 @@ protected:
     void ReadRunParams(const ParamMap& params);
     void RunCacheFillers();
     void RunExportSteps();
+    // Removes the data files of the export order that this import did not
+    // write (a filter leaves them out now, or their source table is gone):
+    // the master file no longer lists them.
+    void RemoveDataFilesNotWritten();
     void RunAttendance();
     // Whether the attendance status table and its code column are there; a
     // line says why not. Without them every staged row would be rejected.

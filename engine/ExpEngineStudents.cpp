@@ -13,9 +13,6 @@ namespace {
 
 const XString kNoMethod;
 
-// Not in the import format's table of names, but the name the host expects.
-constexpr char kStudentGradeLevelFile[] = "StudentGradeLevel.qtb";
-
 // The client type of a student in the general notes.
 constexpr char kStudentClientType[] = "1";
 // The homeroom and custom-field steps compare lCurrent with this on every

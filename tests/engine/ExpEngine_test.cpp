@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -321,6 +322,34 @@ TEST_F(ExpEngineTest, ARunWithNoSourceAtAllFailsWithoutAMasterFile)
     EXPECT_TRUE(engine.AnyLogContains("Do not use MakeConnectionString until the db has been set!"));
     EXPECT_FALSE(ImportFiles().contains(QStringLiteral("Vesk.QMX")));
     EXPECT_FALSE(ImportFiles().contains(QStringLiteral("SchoolConfig.xml")));
+}
+
+// A run over empty tables writes the steps' data files, empty: the names in
+// the table of steps, by which a run removes what it does not write, are the
+// files the steps write.
+TEST_F(ExpEngineTest, EveryStepWritesTheDataFileItsRowNames)
+{
+    TestEngine engine;
+    ASSERT_TRUE(engine.Execute(RunParams(), BridgeTaskBase::kRunModeTables)) << engine.AllLogs();
+    QStringList named;
+    for (const auto& step : TestEngine::ExportSteps()) {
+        EXPECT_EQ(step.run != nullptr, step.dataFile != nullptr);
+        if (step.dataFile)
+            named.append(QString::fromLatin1(step.dataFile));
+    }
+    EXPECT_EQ(named.size(), QSet<QString>(named.begin(), named.end()).size());
+    const QStringList written = ImportFiles().filter(QRegularExpression(QStringLiteral("\\.qtb$")));
+    QStringList notWritten;
+    for (const QString& file : named) {
+        if (!written.contains(file))
+            notWritten.append(file);
+    }
+    for (const QString& file : written)
+        EXPECT_TRUE(named.contains(file)) << file.toStdString();
+    // The steps whose table or column this source lacks skip themselves.
+    notWritten.sort();
+    EXPECT_EQ(notWritten.join(QLatin1Char(' ')).toStdString(),
+              "ContactCustom.qtb StuMedCond.qtb StudentCustom.qtb StudentLegal.qtb");
 }
 
 TEST_F(ExpEngineTest, TheTablesRunInOrderAndNoRowIsAPlaceholderStep)
