@@ -365,6 +365,9 @@ protected:
 
     // ---- helpers of the calendar and section steps
 
+    // The end of a step that writes its data file with its own row loop:
+    // the lines written out, the table ended, the file closed.
+    void EndOwnFileTable(XTextFile& file);
     // The rows of the current query whose track is included, each handed to
     // writeRow; the own-file steps write their lines from it.
     void ForEachIncludedTrackRow(const std::function<void()>& writeRow);

@@ -67,6 +67,16 @@ void ExpEngine::ForEachIncludedTrackRow(const std::function<void()>& writeRow)
     }
 }
 
+void ExpEngine::EndOwnFileTable(XTextFile& file)
+{
+    // The buffered lines go first: a file whose lines cannot be written ends
+    // the step before its table is done. The close itself comes after, as
+    // the table writer's steps have it.
+    file.Flush();
+    EndTable();
+    file.Close();
+}
+
 // ---- the steps
 
 void ExpEngine::ExportCalendar()
@@ -129,14 +139,15 @@ void ExpEngine::ExportReportPeriods()
                                      range->firstStart.Format(m_dateFormat), range->lastEnd.Format(m_dateFormat),
                                      range->key, kYearLineNumber});
         }
-        // The file is written when it closes.
-        file.Close();
+        // The lines reach the disk here: one that cannot be written is a
+        // failure of writing the report periods.
+        file.Flush();
     } catch (const XException& e) {
         throw XException(XString("Failed with error [") + e.what() + "] while writing Report Period.");
     } catch (...) {
         throw XException("Failed with Unknown Error while writing Report Period.");
     }
-    EndTable();
+    EndOwnFileTable(file);
 }
 
 void ExpEngine::ExportDays()
@@ -160,10 +171,7 @@ void ExpEngine::ExportDays()
         WriteDataLine(file, {ConvDayKey(), GetString(nameField), HandleText(m_trackIdField)});
         AddDayKey();
     });
-    // Closed first: the file is written when it closes, and a file that
-    // cannot be written ends the step before its table is done.
-    file.Close();
-    EndTable();
+    EndOwnFileTable(file);
 }
 
 void ExpEngine::ExportPeriods()
@@ -190,10 +198,7 @@ void ExpEngine::ExportPeriods()
                              ConvPeriodNumber()});
         AddPeriodKey();
     });
-    // Closed first: the file is written when it closes, and a file that
-    // cannot be written ends the step before its table is done.
-    file.Close();
-    EndTable();
+    EndOwnFileTable(file);
 }
 
 void ExpEngine::ExportGradingPeriods()

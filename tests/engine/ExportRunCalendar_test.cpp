@@ -223,4 +223,48 @@ TEST_F(ExportRunCalendar, TheCalendarAndTheSectionsOfTheIncludedTracksAreExporte
                       QStringLiteral("14\tRoom 101"), QStringLiteral("15\tBoard Room")}));
 }
 
+// A data file that fails to close fails the run. The steps that write their
+// file with their own row loop end their table and then close the file, so
+// the table's "Finished" line is in the log before the failure. The table
+// writer closes the file as part of writing the table, which a failure
+// there ends: that step's table is never finished.
+TEST_F(ExportRunCalendar, ADataFileThatFailsToCloseFailsTheRunInTheOrderOfItsStep)
+{
+    const struct {
+        const char* file;
+        const char* title;
+        bool finished;
+    } cases[] = {
+        {"Terms.qtb", "Report Periods", true},
+        {"Days.qtb", "Days", true},
+        {"Periods.qtb", "Periods", true},
+        {"Calendar.qtb", "Calendar", false},
+    };
+    preload_ = {QStringLiteral(FILE_FAULTS)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        out_ = sandbox_.filePath(QString::fromLatin1(c.file));
+        // EIO from the close, as a file system that writes back late reports it.
+        env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")},
+                {QStringLiteral("VESK_FIU_ENABLE"),
+                 QStringLiteral("enable name=vesk/close/%1,failnum=5,failinfo=1").arg(QString::fromLatin1(c.file))}};
+        const ChildProcess::Result r = Run(SchoolDsn);
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+
+        const QString log = LogText();
+        const qsizetype failure = log.indexOf(QStringLiteral("Error closing file: %1: Input/output error")
+                                                  .arg(Out(QString::fromLatin1(c.file))));
+        const qsizetype finished =
+            log.indexOf(QStringLiteral("Finished %1 table/query.").arg(QString::fromLatin1(c.title)));
+        ASSERT_GE(failure, 0) << log.right(3000).toStdString();
+        if (c.finished) {
+            EXPECT_GE(finished, 0);
+            EXPECT_LT(finished, failure);
+        } else {
+            EXPECT_LT(finished, 0);
+        }
+        EXPECT_FALSE(QFile::exists(Out(MasterFile)));
+    }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Preloaded into the program by the full-disk and killed-run tests: every
+// Preloaded into the program by the full-disk, killed-run and other tests: every
 // write, sync, close, rename and unlink that the program (or a library in it,
 // such as SQLite or Qt) makes on a file passes a libfiu failure point named
 // after the operation and the file's own name:
