@@ -245,7 +245,7 @@ TEST_F(ExportRunCalendar, ADataFileThatFailsToCloseFailsTheRunInTheOrderOfItsSte
         SCOPED_TRACE(c.file);
         out_ = sandbox_.filePath(QString::fromLatin1(c.file));
         // EIO from the close, as a file system that writes back late reports it.
-        env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")},
+        env_ = {LeakCheckOff(),
                 {QStringLiteral("VESK_FIU_ENABLE"),
                  QStringLiteral("enable name=vesk/close/%1,failnum=5,failinfo=1").arg(QString::fromLatin1(c.file))}};
         const ChildProcess::Result r = Run(SchoolDsn);

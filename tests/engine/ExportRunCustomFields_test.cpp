@@ -197,11 +197,7 @@ protected:
     void SetUp() override
     {
         ExportRunFixture::SetUp();
-        // These tests run the program many times; leaks are looked for by the
-        // other process tests, which run the same code, and the full unwinding
-        // the leak checker needs at every allocation makes each run several
-        // times slower.
-        env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")}};
+        env_ = {LeakCheckOff()};
     }
 
     // The custom-field file a first run writes into an empty folder from the

@@ -75,8 +75,7 @@ protected:
     {
         ASSERT_TRUE(built_);
         ExportRunFixture::SetUp();
-        // Many runs; the other process tests look for leaks in the same code.
-        env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")}};
+        env_ = {LeakCheckOff()};
         if (!night_) {
             night_ = new QTemporaryDir();
             const QString folder = out_;

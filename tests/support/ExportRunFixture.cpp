@@ -130,6 +130,11 @@ QStringList ExportRunFixture::RunArguments(const QString& dsn) const
             QStringLiteral("--pwdencode=") + EncodeForHost(password_)};
 }
 
+QPair<QString, QString> ExportRunFixture::LeakCheckOff()
+{
+    return {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")};
+}
+
 QStringList ExportRunFixture::OutFiles(const QString& mask) const
 {
     return QDir(out_).entryList({mask}, QDir::Files, QDir::Name);

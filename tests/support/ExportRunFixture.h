@@ -59,6 +59,11 @@ protected:
                              const QStringList& extra = QStringList()) const;
     // The arguments of that run, from the command word on.
     QStringList RunArguments(const QString& dsn) const;
+    // The entry of env_ that turns the leak checker off, for tests that run
+    // the program many times: the other process tests look for leaks in the
+    // same code, and the full unwinding the checker needs at every allocation
+    // makes each run several times slower.
+    static QPair<QString, QString> LeakCheckOff();
 
     QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
     QStringList OutFiles(const QString& mask) const;
