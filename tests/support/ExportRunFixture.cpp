@@ -102,16 +102,28 @@ void ExportRunFixture::SetUp()
     out_ = sandbox_.filePath(QStringLiteral("out"));
 }
 
-ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& clock, const QStringList& extra) const
+ChildProcess ExportRunFixture::Child(const QString& clock) const
 {
     ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(),
                        odbcFolder_.isEmpty() ? SourceFolder() : odbcFolder_);
-    child.FixClock(clock);
+    if (!clock.isEmpty())
+        child.FixClock(clock);
     for (const QString& library : preload_)
         child.Preload(library);
     for (const auto& [key, value] : env_)
         child.SetEnv(key, value);
-    return child.Run(RunArguments(dsn) + extra);
+    return child;
+}
+
+ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& clock, const QStringList& extra) const
+{
+    return Child(clock).Run(RunArguments(dsn) + extra);
+}
+
+std::unique_ptr<ChildProcess::Running> ExportRunFixture::Start(const QString& dsn, const QString& clock,
+                                                               const QStringList& extra) const
+{
+    return Child(clock).Start(RunArguments(dsn) + extra);
 }
 
 QStringList ExportRunFixture::RunArguments(const QString& dsn) const

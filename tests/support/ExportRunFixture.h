@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
@@ -54,6 +56,12 @@ protected:
     // passes (user_, password_); extra arguments go after the usual ones.
     ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock,
                              const QStringList& extra = QStringList()) const;
+    // The same run, started without waiting for it.
+    std::unique_ptr<ChildProcess::Running> Start(const QString& dsn, const QString& clock = Clock,
+                                                 const QStringList& extra = QStringList()) const;
+    // The child process of such a run, to be set up further before it runs;
+    // an empty clock leaves the child's clock running.
+    ChildProcess Child(const QString& clock = Clock) const;
     // The arguments of that run, from the command word on.
     QStringList RunArguments(const QString& dsn) const;
 
