@@ -224,9 +224,10 @@ bool LogManager::appendFileBytes(QByteArrayView head, QByteArrayView line)
     pendingLines_.append(head);
     pendingLines_.append(line);
     pendingLines_ += FileLineEndBytes;
-    // The writing thread sleeps until a line waits; it is woken once for the
-    // lines gathered until the next write.
-    if (first)
+    // The writing thread sleeps until a line waits. Asleep with a time to
+    // wake, it finds the later lines then: it wakes about once a second at
+    // most however often the lines are written by the thread that logs them.
+    if (first && flusherIdle_)
         linesWaiting_.notify_one();
     return pendingLines_.size() >= FileBufferSize;
 }
@@ -290,7 +291,9 @@ void LogManager::flushWhenDue()
     std::unique_lock lines(linesMutex_);
     while (!stopFlusher_) {
         if (pendingLines_.isEmpty()) {
+            flusherIdle_ = true;
             linesWaiting_.wait(lines);
+            flusherIdle_ = false;
             continue;
         }
         const auto due = pendingSince_ + FileFlushInterval;

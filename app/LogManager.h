@@ -150,6 +150,8 @@ private:
     std::thread flusher_;
     std::condition_variable linesWaiting_;
     bool stopFlusher_ = false;
+    // Asleep until a line waits (rather than until a line is due).
+    bool flusherIdle_ = false;
     void startFlusher();
     void flushWhenDue();
 
