@@ -52,22 +52,18 @@ protected:
     {
         ASSERT_TRUE(built_);
         ExportRunFixture::SetUp();
-        std::string whyNot;
-        server_ = PostgresTestServer::Get(whyNot);
+        MakePostgresCopy(SchoolDsn, server_, kGate);
         if (!server_)
-            GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
-        ASSERT_TRUE(LoadPostgresSource(*server_, SourcePath(SchoolDsn), kGate));
+            return;
         // Every statement of the reader's sessions is logged, so the test can
         // tell how far a session had come when it was ended. The statistics
         // are taken at once, so the plans (which table's rows stream) do not
         // change under the test when the server takes them by itself.
         ASSERT_TRUE(server_->RunSql("ALTER ROLE " + PostgresReader.toStdString() +
                                     " SET log_statement = 'all';\nANALYZE;"));
-        WritePostgresDataSources(sandbox_.filePath(QStringLiteral("odbc")), *server_, {{SchoolDsn, QByteArray()}});
         WritePostgresDataSources(sandbox_.filePath(QStringLiteral("odbc-cursor")), *server_,
                                  {{SchoolDsn, kCursorOptions}});
-        user_ = PostgresReader;
-        password_ = PostgresReaderPassword;
+        ReadPostgresCopy(*server_, SchoolDsn, sandbox_.filePath(QStringLiteral("odbc")));
         // No SQLite driver in these runs: leaks are looked for with the usual
         // fast stacks.
         env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0")}};

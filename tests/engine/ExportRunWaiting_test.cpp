@@ -44,15 +44,10 @@ protected:
     {
         ASSERT_TRUE(built_);
         ExportRunFixture::SetUp();
-        std::string whyNot;
-        server_ = PostgresTestServer::Get(whyNot);
+        MakePostgresCopy(SchoolDsn, server_);
         if (!server_)
-            GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
-        ASSERT_TRUE(LoadPostgresSource(*server_, SourcePath(SchoolDsn)));
-        odbcFolder_ = sandbox_.filePath(QStringLiteral("odbc"));
-        WritePostgresDataSources(odbcFolder_, *server_, {{SchoolDsn, QByteArray()}});
-        user_ = PostgresReader;
-        password_ = PostgresReaderPassword;
+            return;
+        ReadPostgresCopy(*server_, SchoolDsn, sandbox_.filePath(QStringLiteral("odbc")));
         // No SQLite driver in these runs: leaks are looked for with the usual
         // fast stacks.
         env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0")}};

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "HostEncoding.h"
+#include "PostgresSource.h"
+#include "PostgresTestServer.h"
 #include "QtTestText.h"
 #include "SourceDatabaseBuilder.h"
 
@@ -166,4 +168,25 @@ QStringList ExportRunFixture::Header(const QString& dataFile) const
         }
     }
     return QStringList();
+}
+
+void ExportRunFixture::MakePostgresCopy(const QString& dsn, PostgresTestServer*& server,
+                                        const std::string& tables) const
+{
+    std::string whyNot;
+    server = PostgresTestServer::Get(whyNot);
+    if (!server)
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+    PostgresTestServer* const loading = server;
+    server = nullptr;
+    ASSERT_TRUE(LoadPostgresSource(*loading, SourcePath(dsn), tables));
+    server = loading;
+}
+
+void ExportRunFixture::ReadPostgresCopy(PostgresTestServer& server, const QString& dsn, const QString& folder)
+{
+    odbcFolder_ = folder;
+    WritePostgresDataSources(odbcFolder_, server, {{dsn, QByteArray()}});
+    user_ = PostgresReader;
+    password_ = PostgresReaderPassword;
 }

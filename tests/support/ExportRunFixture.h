@@ -7,10 +7,13 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+
+class PostgresTestServer;
 
 // A whole export as the host runs it: the real program (VESK_BRIDGE), started
 // as a child process with its clock fixed, reads a generated school database
@@ -64,6 +67,16 @@ protected:
     ChildProcess Child(const QString& clock = Clock) const;
     // The arguments of that run, from the command word on.
     QStringList RunArguments(const QString& dsn) const;
+
+    // server := the PostgreSQL test server with a copy of dsn's source loaded
+    // into it (and tables, SQL of the test's own); none when the test is
+    // skipped (no server here) or has failed, and its SetUp then returns (the
+    // test body does not run).
+    void MakePostgresCopy(const QString& dsn, PostgresTestServer*& server,
+                          const std::string& tables = std::string()) const;
+    // The runs read that copy through folder's data sources, as the reader
+    // the copy was made for.
+    void ReadPostgresCopy(PostgresTestServer& server, const QString& dsn, const QString& folder);
 
     QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
     QStringList OutFiles(const QString& mask) const;
