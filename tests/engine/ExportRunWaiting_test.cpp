@@ -85,8 +85,7 @@ protected:
         return lines;
     }
 
-    // The progress texts the host has that the log lacks, and whether the
-    // log's last line is the SQL of the grades query.
+    // The progress texts in hostOut that the log lacks.
     QStringList ProgressNotLogged(const QString& hostOut) const
     {
         const QStringList log = LogLines();
@@ -104,6 +103,8 @@ protected:
         return missing;
     }
 
+    // Whether the log ends in the SQL of the grades query: the line logged
+    // just before the query is sent.
     bool LastLineIsTheGradesSql() const
     {
         QStringList log = LogLines();
