@@ -1,7 +1,9 @@
 // Entry of vesk-bridge: one command per process, its result the exit code.
 
 #include "BridgeBase.h"
+#include "LogManager.h"
 #include "MavoMessageWriter.h"
+#include "ProcessStart.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -27,6 +29,9 @@ int startFailed(const QString& reason)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file or starts a thread.
+    openClosedStandardDescriptors();
+    blockEndSignals();
     // SQLite's memory statistics take a lock around every allocation, in the
     // staging and in a SQLite source's driver alike (one library per
     // process); nothing here reads them. Only possible before first use.
@@ -50,5 +55,16 @@ int main(int argc, char** argv)
     } catch (...) {
         return startFailed(QStringLiteral("unknown error"));
     }
-    return app->processCommandLine(argc, argv);
+    BridgeBase& bridge = *app;
+    takeEndSignals([&bridge](int signal) {
+        if (!AppBase::claimEnd(AppBase::EndClaim::Signal))
+            return false;
+        bridge.endOnSignal(signal);
+        return true;
+    });
+    const int code = bridge.processCommandLine(argc, argv);
+    // The log's writing thread ends before the static objects it uses go.
+    if (LogManager* log = LogManager::existingInstance())
+        log->finishWriting();
+    return code;
 }

@@ -11,6 +11,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <unistd.h>
+
+#include <atomic>
+
 namespace {
 
 const QString StatusTimePattern = QStringLiteral("yyyy/MM/dd hh:mm:ss");
@@ -32,6 +36,9 @@ const QString ProblemSuffix =
 const QStringList SampleBridgeNames = {QStringLiteral("Alice"), QStringLiteral("Bruno"),
                                        QStringLiteral("Chloe")};
 constexpr int FlagNameLimit = 15;
+
+// Who has claimed the end of the command: 0 nobody yet, else an EndClaim.
+std::atomic<int> endClaimedBy{0};
 
 } // namespace
 
@@ -98,8 +105,20 @@ QString AppBase::statusFileName() const
     return appType_ + StatusFileSuffix;
 }
 
+bool AppBase::claimEnd(EndClaim by)
+{
+    int claimed = 0;
+    return endClaimedBy.compare_exchange_strong(claimed, int(by)) || claimed == int(by);
+}
+
 int AppBase::finish(int code, const QString& path, const QString& message)
 {
+    // A signal has ended the command: its "Failed" stands, and the process
+    // ends on the signal's thread.
+    if (!claimEnd(EndClaim::Finish)) {
+        for (;;)
+            pause();
+    }
     writeStatusFiles(code, path, message);
     afterFinish();
     return code;

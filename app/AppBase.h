@@ -100,6 +100,14 @@ public:
 
     QString statusFileName() const;
 
+    // The end of the command belongs to the first to claim it: finish on the
+    // command's thread, or the end on a signal on the thread that takes the
+    // signals (ProcessStart.h). The one that comes second writes nothing: a
+    // signal after finish has begun changes nothing, and finish after a
+    // signal waits for the process to end. True when by has the end.
+    enum class EndClaim { Finish = 1, Signal = 2 };
+    static bool claimEnd(EndClaim by);
+
 signals:
     void writeLog(int logLevel, const QString& message, const QString& method);
     void writeVersion(const QString& alias, const QString& version, const QString& minversion,

@@ -12,8 +12,12 @@
 #include <QTextStream>
 #include <QTime>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr int FirstOrganisationYear = 2002;
 constexpr int ConsoleMaxLevel = 7;
 constexpr int FileMaxLevel = 9;
 constexpr qsizetype FileBufferSize = 64 * 1024;
-constexpr qint64 FileFlushIntervalMs = 1000;
+constexpr std::chrono::milliseconds FileFlushInterval{1000};
 const QByteArray FileLineEndBytes = QByteArrayLiteral("\r\n");
 
 LogManager* processInstance = nullptr;
@@ -52,10 +56,12 @@ LogManager* LogManager::instance(const QString& appName, const QString& baseName
         // Never destroyed: lines may be logged up to the end of the process,
         // and the last of them are written when it exits.
         processInstance = new LogManager(appName, baseName, folder);
-        std::atexit([] { processInstance->flushFile(); });
+        std::atexit([] { processInstance->finishWriting(); });
     } else {
-        if (!appName.isEmpty())
+        if (!appName.isEmpty()) {
+            std::lock_guard lines(processInstance->linesMutex_);
             processInstance->appName_ = appName;
+        }
         if (!baseName.isEmpty())
             processInstance->baseName_ = baseName;
         if (!folder.isEmpty())
@@ -77,6 +83,11 @@ LogManager::LogManager(const QString& appName, const QString& baseName, const QS
 {
     initLevelNames();
     setFolder(folder);
+}
+
+LogManager::~LogManager()
+{
+    finishWriting();
 }
 
 void LogManager::initLevelNames()
@@ -123,6 +134,7 @@ int LogManager::write(int level, int target, const QString& message, const QStri
 
 void LogManager::writeConsole(int level, const QString& message, const QString& method)
 {
+    std::lock_guard console(consoleMutex_);
     QTextStream& out = consoleStream();
     out << QStringList{ConsoleTag, levelName(level), timeText(), method, message}
                .join(Common::Tab)
@@ -135,7 +147,13 @@ QString LogManager::linePrefix(int level) const
     return appName_ + QLatin1Char(':') + timeText() + QStringLiteral(": ") + levelName(level) + QLatin1Char(' ');
 }
 
-const QString& LogManager::timeText() const
+QString LogManager::timeText() const
+{
+    std::lock_guard clock(clockMutex_);
+    return currentTimeText();
+}
+
+const QString& LogManager::currentTimeText() const
 {
     // Reading the clock as a count is cheap; turning it into local time is
     // not, and a second's lines share one text.
@@ -151,69 +169,167 @@ const QString& LogManager::timeText() const
 
 void LogManager::writeFile(int level, const QString& message, const QString& method)
 {
-    // Whether the file still exists is looked at when the lines are written.
-    if (file_->fileName().isEmpty())
-        return;
-    // The line as linePrefix() and the texts make it, built in UTF-8 into a
-    // reused buffer: the prefix changes once a second at most.
-    timeText();
-    if (prefixTimeVersion_ != timeTextVersion_ || prefixAppName_ != appName_) {
-        prefixTimeVersion_ = timeTextVersion_;
-        prefixAppName_ = appName_;
-        prefixBytes_ = (appName_ + QLatin1Char(':') + timeText_ + QStringLiteral(": ")).toUtf8();
+    bool full = false;
+    {
+        std::lock_guard lines(linesMutex_);
+        // Whether the file still exists is looked at when the lines are written.
+        if (!fileTakesLines_)
+            return;
+        // The line as linePrefix() and the texts make it, built in UTF-8 into
+        // a reused buffer: the prefix changes once a second at most.
+        {
+            std::lock_guard clock(clockMutex_);
+            const QString& time = currentTimeText();
+            if (prefixTimeVersion_ != timeTextVersion_ || prefixAppName_ != appName_) {
+                prefixTimeVersion_ = timeTextVersion_;
+                prefixAppName_ = appName_;
+                prefixBytes_ = (appName_ + QLatin1Char(':') + time + QStringLiteral(": ")).toUtf8();
+            }
+        }
+        QByteArray& line = lineBytes_;
+        line.resize(0);
+        line += prefixBytes_;
+        line += levelNameBytes_.value(level);
+        line += ' ';
+        line += method.toUtf8();
+        line += ": ";
+        line += message.toUtf8();
+        if (level == LogProprietary)
+            full = appendFileBytes(ProprietaryPrefixBytes, line.toBase64());
+        else
+            full = appendFileBytes(QByteArrayView(), line);
     }
-    QByteArray& line = lineBytes_;
-    line.resize(0);
-    line += prefixBytes_;
-    line += levelNameBytes_.value(level);
-    line += ' ';
-    line += method.toUtf8();
-    line += ": ";
-    line += message.toUtf8();
-    if (level == LogProprietary)
-        appendFileBytes(ProprietaryPrefixBytes, line.toBase64());
-    else
-        appendFileBytes(QByteArrayView(), line);
-    if (level <= LogWarning)
+    if (full || level <= LogWarning)
         flushFile();
 }
 
 void LogManager::writeFileLine(const QString& text)
 {
-    appendFileBytes(QByteArrayView(), text.toUtf8());
+    bool full = false;
+    {
+        std::lock_guard lines(linesMutex_);
+        if (!fileTakesLines_)
+            return;
+        full = appendFileBytes(QByteArrayView(), text.toUtf8());
+    }
+    if (full)
+        flushFile();
 }
 
-void LogManager::appendFileBytes(QByteArrayView head, QByteArrayView line)
+bool LogManager::appendFileBytes(QByteArrayView head, QByteArrayView line)
 {
-    if (!file_->isOpen())
-        return;
-    if (pendingLines_.isEmpty())
-        sinceFlush_.start();
+    const bool first = pendingLines_.isEmpty();
+    if (first)
+        pendingSince_ = std::chrono::steady_clock::now();
     pendingLines_.append(head);
     pendingLines_.append(line);
     pendingLines_ += FileLineEndBytes;
-    if (pendingLines_.size() >= FileBufferSize || sinceFlush_.hasExpired(FileFlushIntervalMs))
-        flushFile();
+    // The writing thread sleeps until a line waits. Asleep with a time to
+    // wake, it finds the later lines then: it wakes about once a second at
+    // most however often the lines are written by the thread that logs them.
+    if (first && flusherIdle_)
+        linesWaiting_.notify_one();
+    return pendingLines_.size() >= FileBufferSize;
+}
+
+void LogManager::setFileTakesLines(bool takes)
+{
+    std::lock_guard lines(linesMutex_);
+    fileTakesLines_ = takes;
 }
 
 void LogManager::flushFile()
 {
-    if (pendingLines_.isEmpty())
-        return;
+    std::lock_guard file(fileMutex_);
+    {
+        std::lock_guard lines(linesMutex_);
+        if (pendingLines_.isEmpty())
+            return;
+        // Both blocks stay allocated: the next lines fill the one written last.
+        writingLines_.swap(pendingLines_);
+    }
     // A log file removed while the lines waited takes none of them, as it
     // took no line while it was gone.
-    if (file_->isOpen() && QFile::exists(file_->fileName())) {
-        file_->unsetError();
-        const qint64 written = file_->write(pendingLines_);
-        const bool flushed = file_->flush();
-        // A full disk loses the lines without a word: the run must hear of it.
-        if ((written != pendingLines_.size() || !flushed || file_->error() != QFileDevice::NoError)
-            && fileWriteError_.isEmpty())
-            fileWriteError_ = file_->errorString().isEmpty() ? QStringLiteral("write failed")
-                                                             : file_->errorString();
+    if (file_->isOpen() && QFile::exists(file_->fileName()))
+        writeToFile(writingLines_);
+    writingLines_.resize(0);
+}
+
+void LogManager::writeToFile(const QByteArray& bytes)
+{
+    // Through the descriptor, so that a write the disk takes only part of is
+    // tried again for the rest and its failure named as the system names it
+    // (a full disk loses the lines without a word otherwise: the run must
+    // hear of it).
+    const int fd = file_->handle();
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written > 0) {
+            data += written;
+            left -= written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (fileWriteError_.isEmpty())
+            fileWriteError_ = written < 0 ? QString::fromStdString(std::generic_category().message(errno))
+                                          : QStringLiteral("the system took none of the bytes written");
+        return;
     }
-    // Kept allocated: the next lines fill the same block.
-    pendingLines_.resize(0);
+}
+
+void LogManager::startFlusher()
+{
+    if (!flusher_.joinable())
+        flusher_ = std::thread(&LogManager::flushWhenDue, this);
+}
+
+void LogManager::flushWhenDue()
+{
+    std::unique_lock lines(linesMutex_);
+    while (!stopFlusher_) {
+        if (pendingLines_.isEmpty()) {
+            flusherIdle_ = true;
+            linesWaiting_.wait(lines);
+            flusherIdle_ = false;
+            continue;
+        }
+        const auto due = pendingSince_ + FileFlushInterval;
+        if (std::chrono::steady_clock::now() < due) {
+            linesWaiting_.wait_until(lines, due);
+            continue;
+        }
+        lines.unlock();
+        flushFile();
+        lines.lock();
+    }
+}
+
+void LogManager::finishWriting()
+{
+    {
+        std::lock_guard lines(linesMutex_);
+        stopFlusher_ = true;
+    }
+    linesWaiting_.notify_all();
+    if (flusher_.joinable())
+        flusher_.join();
+    flushFile();
+}
+
+QString LogManager::fileWriteError()
+{
+    flushFile();
+    std::lock_guard file(fileMutex_);
+    return fileWriteError_;
+}
+
+QString LogManager::logFilePath() const
+{
+    std::lock_guard file(fileMutex_);
+    return file_->fileName();
 }
 
 void LogManager::writeBlankLine()
@@ -252,13 +368,20 @@ bool LogManager::setupLogFile()
     const QString path = folder_->path() + QLatin1Char('/') + fileName;
 
     flushFile();
-    file_ = std::make_unique<QFile>(path);
-    fileWriteError_.clear();
-    // No text translation: every file line ends in exactly CR LF.
-    const bool opened = file_->exists() ? file_->open(QIODevice::WriteOnly | QIODevice::Append)
-                                        : file_->open(QIODevice::WriteOnly);
+    bool opened = false;
+    {
+        std::lock_guard file(fileMutex_);
+        file_ = std::make_unique<QFile>(path);
+        fileWriteError_.clear();
+        // No text translation: every file line ends in exactly CR LF. The
+        // lines are written through the descriptor, past Qt's buffer.
+        const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+        opened = file_->exists() ? file_->open(mode | QIODevice::Append) : file_->open(mode);
+        setFileTakesLines(opened);
+    }
     removeOldLogFiles(path);
     if (opened) {
+        startFlusher();
         log(LogInformational, QStringLiteral("Log file ") + path + QStringLiteral(" setup."),
             SetupMethod);
         flushFile();
@@ -297,7 +420,8 @@ void LogManager::removeOldLogFiles(const QString& logFilePath)
 void LogManager::writeHeader(const QString& title, const QString& version,
                              const QString& builtOn)
 {
-    if (!file_->fileName().isEmpty() && QFile::exists(file_->fileName())) {
+    const QString path = logFilePath();
+    if (!path.isEmpty() && QFile::exists(path)) {
         const QString rule = QString(RuleWidth, QLatin1Char('-'));
         const QDateTime now = QDateTime::currentDateTime();
         writeBlankLine();
@@ -323,14 +447,15 @@ void LogManager::writeHeader(const QString& title, const QString& version,
 
 bool LogManager::copyLogFile(const QString& destination)
 {
+    flushFile();
+    std::lock_guard file(fileMutex_);
     if (file_->fileName().isEmpty())
         return false;
-    flushFile();
     // Copying closes the file; what is logged afterwards (the status files)
-    // is appended to it again.
+    // is appended to it again. Lines logged meanwhile wait for it.
     const bool copied = file_->copy(destination);
     if (!file_->isOpen())
-        file_->open(QIODevice::WriteOnly | QIODevice::Append);
+        setFileTakesLines(file_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
     return copied;
 }
 

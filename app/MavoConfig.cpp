@@ -8,6 +8,7 @@
 #include "MavoMessageWriter.h"
 #include "ParamCodec.h"
 #include "ParamKeys.h"
+#include "ProcessStart.h"
 #include "SharedConstants.h"
 #include "StatusFiles.h"
 #include "SystemText.h"
@@ -38,6 +39,8 @@ const QString RunningText = QStringLiteral("Extract Running");
 const QString HostConfigFile = QStringLiteral("KQConfig.xml");
 const QString HostDataFolder = QStringLiteral("Quorvandel");
 const QString ProcessMethod = QStringLiteral("MavoConfig::processCommandLine");
+const QString SignalMethod = QStringLiteral("MavoConfig::endOnSignal");
+const QString RunFailed = QStringLiteral("Failed on extraction.");
 const QString DefaultsMethod = QStringLiteral("MavoConfig::commandDefaults");
 const QString AppDataMethod = QStringLiteral("MavoConfig::AppDataPath");
 const QString PathErrorKey = QStringLiteral("Path Error");
@@ -374,9 +377,14 @@ int MavoConfig::processCommandLine(int argc, char** argv)
         return finish(code, outputFolder, message);
     }
     if (command == Key::Run.name()) {
+        {
+            std::lock_guard end(signalEndMutex_);
+            signalEnd_.statusFolder = outputFolder;
+            signalEnd_.failure = RunFailed;
+        }
         prepareRun(outputFolder);
         const int code = validating ? validateRun(variant) : commandRun(mode);
-        return finish(code, outputFolder, QStringLiteral("Failed on extraction."));
+        return finish(code, outputFolder, RunFailed);
     }
     if (command == Key::Version.name()) {
         const int code = validating ? validateVersion(variant) : commandVersion();
@@ -426,6 +434,10 @@ int MavoConfig::commandRun(int mode)
         setLogStyle(logManager_, Key::Consoleoff);
     const QString logFileName = QFileInfo(logManager_->logFilePath()).fileName();
     const QString destination = paramValue(Key::Path) + QLatin1Char('/');
+    if (!logFileName.isEmpty()) {
+        std::lock_guard end(signalEndMutex_);
+        signalEnd_.logCopy = destination + logFileName;
+    }
 
     bool ok = task_->Execute(paramValues_, mode);
     // Whatever the run got as far as, a log that lost lines makes it a
@@ -442,6 +454,27 @@ int MavoConfig::commandRun(int mode)
     if (!logFileName.isEmpty())
         logManager_->copyLogFile(destination + logFileName);
     return ok ? 0 : 1;
+}
+
+void MavoConfig::endOnSignal(int signal)
+{
+    SignalEnd end;
+    {
+        std::lock_guard lock(signalEndMutex_);
+        end = signalEnd_;
+    }
+    // Into the log file only: the host may have stopped reading the console
+    // when it sent the signal, and a write there could then wait for ever.
+    if (logManager_->style() & LogTargetFile)
+        logManager_->write(LogError,
+                           LogTargetFile,
+                           QStringLiteral("Ended by the signal %1.").arg(QLatin1String(endSignalName(signal))),
+                           SignalMethod);
+    logManager_->flushFile();
+    if (!end.logCopy.isEmpty())
+        logManager_->copyLogFile(end.logCopy);
+    writeStatusFiles(1, end.statusFolder, end.failure);
+    logManager_->flushFile();
 }
 
 int MavoConfig::validateRun(int variant)

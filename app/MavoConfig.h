@@ -4,6 +4,7 @@
 #include "AppTaskBase.h"
 
 #include <memory>
+#include <mutex>
 
 // The command-line driver: owns the task, declares the common parameters,
 // parses the arguments, checks requirements and dispatches the one command of
@@ -36,6 +37,13 @@ public:
 
     AppTaskBase* task() const { return task_; }
 
+    // Ends the command on a signal (SIGTERM, SIGINT, SIGHUP), on the thread
+    // that takes them, once claimEnd(EndClaim::Signal) has given it the end:
+    // a run logs the signal, writes its waiting log lines, copies its log as
+    // at its end and records "Failed" in the status file and the finished
+    // marker. The process then ends with exit code 1.
+    void endOnSignal(int signal);
+
     // The run mode from the switches all, demo and att.
     int runMode() const;
     // The argument as the log may show it: a password value becomes "***".
@@ -47,6 +55,16 @@ protected:
     AppTaskBase* task_;
 
 private:
+    // What a signal that ends the command writes; set as the run goes.
+    struct SignalEnd
+    {
+        QString statusFolder;
+        QString failure;
+        QString logCopy;
+    };
+    std::mutex signalEndMutex_;
+    SignalEnd signalEnd_;
+
     // Deleted with the application object at the very end of the process.
     std::unique_ptr<AppTaskBase> taskOwner_;
     AppTaskBase* createTask(TaskFactory factory);

@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,6 +16,8 @@
 #include "QtTestText.h"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -341,6 +346,54 @@ TEST_F(LogManagerTest, CopyClosesAndKeepsAnExistingTarget)
     EXPECT_TRUE(log.copyLogFile(target));
     EXPECT_TRUE(readAll(target).contains(QStringLiteral("setup.")));
     EXPECT_FALSE(log.copyLogFile(target));
+}
+
+// Nothing else need happen for a waiting line to reach the file: the program
+// may be waiting in a query for minutes.
+TEST_F(LogManagerTest, AWaitingLineIsWrittenWithinAboutASecond)
+{
+    LogManager& log = openLog();
+    log.log(LogDebug, QStringLiteral("alone"), Method);
+    QElapsedTimer waited;
+    waited.start();
+    while (!readAll(logPath()).contains(QStringLiteral("Test::method: alone")) && waited.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_TRUE(readAll(logPath()).contains(QStringLiteral("Test::method: alone")));
+}
+
+// A signal that ends the program is taken on a thread of its own, which logs
+// while the run's thread may still be logging.
+TEST_F(LogManagerTest, LinesOfSeveralThreadsArriveWholeAndOnce)
+{
+    LogManager& log = openLog();
+    constexpr int kThreads = 3;
+    constexpr int kLines = 3000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&log, t] {
+            for (int i = 0; i < kLines; ++i)
+                log.log(i % 2 ? LogDebug : LogProprietary, QStringLiteral("thread %1 line %2").arg(t).arg(i), Method);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    log.finishWriting();
+
+    QSet<QString> seen;
+    int lines = 0;
+    for (QString line : readAll(logPath()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("proprietary:")))
+            line = QString::fromUtf8(QByteArray::fromBase64(line.mid(12).toLatin1()));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^Vesk:\\d\\d:\\d\\d:\\d\\d: (Debug|Proprietary)  +Test::method: (thread \\d line \\d+)$"))
+                .match(line);
+        if (!m.hasMatch())
+            continue;
+        ++lines;
+        seen.insert(m.captured(2));
+    }
+    EXPECT_EQ(lines, kThreads * kLines);
+    EXPECT_EQ(seen.size(), kThreads * kLines);
 }
 
 } // namespace

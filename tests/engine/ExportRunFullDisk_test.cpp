@@ -138,8 +138,9 @@ protected:
         return log.open(QIODevice::ReadOnly) ? log.readAll().indexOf(text) : -1;
     }
 
-    // The failing run after the good one, then the next run.
-    void Check(const Fault& fault)
+    // The failing run after the good one, then the next run; answered gets
+    // what the failing run answered.
+    void Check(const Fault& fault, ChildProcess::Result* answered = nullptr)
     {
         SCOPED_TRACE(fault.what.toStdString() + " (" + fault.command.toStdString() + ")");
         out_ = sandbox_.filePath(QString::number(++n_));
@@ -147,10 +148,12 @@ protected:
 
         preload_ = {QStringLiteral(FILE_FAULTS)};
         env_ = {NoLeakCheck(), {QStringLiteral("VESK_FIU_ENABLE"), fault.command}};
-        ChildProcess::Result r = Run(Dsn, FailingClock);
+        const ChildProcess::Result failed = Run(Dsn, FailingClock);
         preload_.clear();
         env_ = {NoLeakCheck()};
-        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_EQ(failed.code, 1) << failed.out.toStdString();
+        if (answered)
+            *answered = failed;
         EXPECT_TRUE(readAll(Out(StatusFile)).contains(QStringLiteral("\tFailed\t")));
         EXPECT_EQ(readAll(Out(RunStateFile)), readAll(Good(RunStateFile)));
         EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QDir(Good()).entryList({QStringLiteral("*.QMV")}, QDir::Files));
@@ -158,7 +161,7 @@ protected:
         // Nothing marked as sent: the rows the good run sent, as it left them.
         EXPECT_EQ(Sent(ImportFolder::StagedRows(out_)), Sent(ImportFolder::StagedRows(Good())));
 
-        r = Run(Dsn, NextClock);
+        const ChildProcess::Result r = Run(Dsn, NextClock);
         EXPECT_EQ(r.code, 0) << r.out.toStdString();
         const QMap<QString, QByteArray> files = ImportFolder::ImportFiles(out_);
         const QMap<QString, QByteArray> expected = ImportFolder::ImportFiles(Reference());
@@ -261,12 +264,22 @@ TEST_F(ExportRunFullDisk, TheLog)
     ASSERT_GT(steps, 0);
     ASSERT_GT(staging, steps);
     ASSERT_GT(readBack, staging);
-    Check({
+    const Fault faults[] = {
         DiskFull(QStringLiteral("the log from its first byte"), LogFile, 0),
         DiskFull(QStringLiteral("the log in the data steps"), LogFile, steps),
         DiskFull(QStringLiteral("the log in the staging"), LogFile, staging),
         DiskFull(QStringLiteral("the log in the read-back"), LogFile, readBack),
-    });
+    };
+    for (const Fault& fault : faults) {
+        ChildProcess::Result r;
+        Check(fault, &r);
+        // The host hears the system's reason, also where the disk took part
+        // of a write.
+        const QStringList errors = r.ErrLines().filter(QStringLiteral("error\tLog File Error\t"));
+        ASSERT_EQ(errors.size(), 1) << fault.what.toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(errors.first().endsWith(QStringLiteral(": No space left on device")))
+            << fault.what.toStdString() << ": " << errors.first().toStdString();
+    }
 }
 
 }  // namespace

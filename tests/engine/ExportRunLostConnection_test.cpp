@@ -43,33 +43,6 @@ constexpr char kGate[] =
 constexpr int kWaitMs = 60000;
 constexpr int kPollMs = 50;
 
-// A lock held by a prepared transaction: no session of the test stays open,
-// and the run's query waits on it until the lock is let go.
-class HeldLock
-{
-public:
-    HeldLock(PostgresTestServer& server, const std::string& lock) : server_(server)
-    {
-        held_ = server_.RunSql("BEGIN; " + lock + "; PREPARE TRANSACTION 'vesk_hold';");
-        EXPECT_TRUE(held_) << lock;
-    }
-    ~HeldLock() { Release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-    void Release()
-    {
-        if (held_) {
-            EXPECT_TRUE(server_.RunSql("COMMIT PREPARED 'vesk_hold';"));
-        }
-        held_ = false;
-    }
-
-private:
-    PostgresTestServer& server_;
-    bool held_ = false;
-};
-
 class ExportRunLostConnection : public ExportRunFixture
 {
 protected:
@@ -79,22 +52,18 @@ protected:
     {
         ASSERT_TRUE(built_);
         ExportRunFixture::SetUp();
-        std::string whyNot;
-        server_ = PostgresTestServer::Get(whyNot);
+        MakePostgresCopy(SchoolDsn, server_, kGate);
         if (!server_)
-            GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
-        ASSERT_TRUE(LoadPostgresSource(*server_, SourcePath(SchoolDsn), kGate));
+            return;
         // Every statement of the reader's sessions is logged, so the test can
         // tell how far a session had come when it was ended. The statistics
         // are taken at once, so the plans (which table's rows stream) do not
         // change under the test when the server takes them by itself.
         ASSERT_TRUE(server_->RunSql("ALTER ROLE " + PostgresReader.toStdString() +
                                     " SET log_statement = 'all';\nANALYZE;"));
-        WritePostgresDataSources(sandbox_.filePath(QStringLiteral("odbc")), *server_, {{SchoolDsn, QByteArray()}});
         WritePostgresDataSources(sandbox_.filePath(QStringLiteral("odbc-cursor")), *server_,
                                  {{SchoolDsn, kCursorOptions}});
-        user_ = PostgresReader;
-        password_ = PostgresReaderPassword;
+        ReadPostgresCopy(*server_, SchoolDsn, sandbox_.filePath(QStringLiteral("odbc")));
         // No SQLite driver in these runs: leaks are looked for with the usual
         // fast stacks.
         env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0")}};
@@ -181,7 +150,7 @@ TEST_F(ExportRunLostConnection, ASessionEndedMidRunIsRenewedAndTheImportIsWhole)
         }
         ChildProcess::Result r;
         {
-            HeldLock lock(*server_, c.lock);
+            PreparedLock lock(*server_, c.lock);
             std::future<ChildProcess::Result> run = StartRun(c.cursor, QStringLiteral("case-%1").arg(&c - cases));
             const QString pid = EndWaitingSession(c.waiting);
             lock.Release();
@@ -209,7 +178,7 @@ TEST_F(ExportRunLostConnection, ASessionEndedMidRunIsRenewedAndTheImportIsWhole)
 
 TEST_F(ExportRunLostConnection, AConnectionLostOnEveryAttemptFailsTheRun)
 {
-    HeldLock lock(*server_, "LOCK TABLE markshistory IN ACCESS EXCLUSIVE MODE");
+    PreparedLock lock(*server_, "LOCK TABLE markshistory IN ACCESS EXCLUSIVE MODE");
     std::future<ChildProcess::Result> run = StartRun(false, QStringLiteral("out"));
     int ended = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -47,11 +47,7 @@ protected:
     {
         ASSERT_TRUE(built_);
         ExportRunFixture::SetUp();
-        std::string whyNot;
-        server_ = PostgresTestServer::Get(whyNot);
-        if (!server_)
-            GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
-        ASSERT_TRUE(LoadPostgresSource(*server_, SourcePath(SchoolDsn)));
+        MakePostgresCopy(SchoolDsn, server_);
     }
 
     PostgresTestServer* server_ = nullptr;
@@ -75,10 +71,7 @@ TEST_F(ExportRunPostgres, ThePostgresCopyGivesTheImportOfTheSqliteCopy)
     // No SQLite driver here: leaks are looked for with the usual fast stacks.
     env_ = {{QStringLiteral("LSAN_OPTIONS"), QStringLiteral("print_suppressions=0")}};
     out_ = sandbox_.filePath(QStringLiteral("out-postgres"));
-    odbcFolder_ = sandbox_.filePath(QStringLiteral("odbc-postgres"));
-    WritePostgresDataSources(odbcFolder_, *server_, {{SchoolDsn, QByteArray()}});
-    user_ = PostgresReader;
-    password_ = PostgresReaderPassword;
+    ReadPostgresCopy(*server_, SchoolDsn, sandbox_.filePath(QStringLiteral("odbc-postgres")));
     const ChildProcess::Result postgres = Run(SchoolDsn);
     const QString postgresLog = LogText();
     ASSERT_EQ(postgres.code, 0) << postgres.out.toStdString() << postgresLog.toStdString();

@@ -167,4 +167,22 @@ TEST_F(ExportRun, AMissingTableFailsTheRunWithoutAMasterFile)
     EXPECT_FALSE(Rows(Out(QStringLiteral("Students.qtb"))).isEmpty());
 }
 
+// A host that closes the program's standard input, output and error: the
+// files the run opens must not take their places, or the host lines and the
+// console log would be written into them. The clock runs: the library that
+// fixes it fills the three places itself.
+TEST_F(ExportRun, ARunStartedWithoutStandardChannelsKeepsItsFilesApart)
+{
+    ChildProcess child = Child(QString());
+    child.CloseStandardChannels();
+    const ChildProcess::Result r = child.Run(RunArguments(SchoolDsn));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(readAll(Out(StatusFile)).endsWith(QStringLiteral("\tSucceeded\tSucceeded\r\n")));
+    ASSERT_TRUE(LogText().contains(QStringLiteral("Reading Student Demographics...")));
+    const QRegularExpression hostLine(QStringLiteral("^(log\t|inc_progress|start_progress|end_progress|bridge_complete)"),
+                                      QRegularExpression::MultilineOption);
+    for (const QString& name : OutFiles(QStringLiteral("*")))
+        EXPECT_FALSE(readAll(Out(name)).contains(hostLine)) << name.toStdString();
+}
+
 }  // namespace

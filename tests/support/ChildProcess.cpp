@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char kLogTag[] = "log\t";
@@ -140,22 +143,69 @@ void ChildProcess::Preload(const QString& library)
 
 ChildProcess::Result ChildProcess::Run(const QStringList& args) const
 {
-    QProcess process;
-    process.setProcessEnvironment(env_);
-    process.setWorkingDirectory(workDir_);
+    return Start(args)->Finish();
+}
+
+std::unique_ptr<ChildProcess::Running> ChildProcess::Start(const QStringList& args) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env_);
+    process->setWorkingDirectory(workDir_);
     if (merged_)
-        process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program_, args);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+    if (closed_) {
+        process->setChildProcessModifier([] {
+            for (int fd = 0; fd <= 2; ++fd)
+                ::close(fd);
+        });
+    }
+    process->start(program_, args);
+    return std::make_unique<Running>(std::move(process), merged_);
+}
+
+ChildProcess::Running::Running(std::unique_ptr<QProcess> process, bool merged)
+    : process_(std::move(process)), merged_(merged)
+{
+}
+
+qint64 ChildProcess::Running::Pid() const
+{
+    return process_->processId();
+}
+
+bool ChildProcess::Running::Wait(int ms)
+{
+    const bool ended = process_->state() == QProcess::NotRunning || process_->waitForFinished(ms);
+    out_ += process_->readAllStandardOutput();
+    return ended;
+}
+
+const QString& ChildProcess::Running::OutSoFar()
+{
+    out_ += process_->readAllStandardOutput();
+    outText_ = QString::fromUtf8(out_);
+    return outText_;
+}
+
+void ChildProcess::Running::Signal(int signal)
+{
+    const qint64 pid = Pid();
+    if (pid > 0)
+        ::kill(pid_t(pid), signal);
+}
+
+ChildProcess::Result ChildProcess::Running::Finish()
+{
     Result result;
-    if (!process.waitForFinished(kTimeoutMs)) {
-        ADD_FAILURE() << "child did not finish: " << program_.toStdString();
-        process.kill();
-        process.waitForFinished();
+    if (!Wait(kTimeoutMs)) {
+        ADD_FAILURE() << "child did not finish: " << process_->program().toStdString();
+        process_->kill();
+        process_->waitForFinished();
         return result;
     }
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.code = process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+    result.out = QString::fromUtf8(out_ + process_->readAllStandardOutput());
     if (!merged_)
-        result.err = QString::fromUtf8(process.readAllStandardError());
+        result.err = QString::fromUtf8(process_->readAllStandardError());
     return result;
 }

@@ -2,9 +2,12 @@
 
 #include <QList>
 #include <QPair>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Runs a program of this project as a child process, the way the host starts
 // it, but sealed off from the machine: HOME and the XDG folders point into a
@@ -55,10 +58,39 @@ public:
     // host reads both in shows; Result::err stays empty.
     void MergeChannels() { merged_ = true; }
 
+    // The child starts with its standard input, output and error closed, as a
+    // host that closes them starts it.
+    void CloseStandardChannels() { closed_ = true; }
+
+    // A child that runs while the test acts on it (watches its files, sends
+    // it a signal).
+    class Running {
+    public:
+        explicit Running(std::unique_ptr<QProcess> process, bool merged);
+        qint64 Pid() const;
+        // Waits up to ms for the child to end, taking in its output meanwhile
+        // (a child whose pipe is full stops); true when it has ended.
+        bool Wait(int ms);
+        // Standard output so far.
+        const QString& OutSoFar();
+        void Signal(int signal);
+        // Waits for the end (a child that does not end in time is killed and
+        // fails the test).
+        Result Finish();
+
+    private:
+        std::unique_ptr<QProcess> process_;
+        bool merged_;
+        QByteArray out_;
+        QString outText_;
+    };
+
     Result Run(const QStringList& args) const;
+    std::unique_ptr<Running> Start(const QStringList& args) const;
 
 private:
     bool merged_ = false;
+    bool closed_ = false;
     QString program_;
     QString workDir_;
     QProcessEnvironment env_;

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "HostEncoding.h"
+#include "PostgresSource.h"
+#include "PostgresTestServer.h"
 #include "QtTestText.h"
 #include "SourceDatabaseBuilder.h"
 
@@ -107,16 +109,28 @@ void ExportRunFixture::SetUp()
     out_ = sandbox_.filePath(QStringLiteral("out"));
 }
 
-ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& clock, const QStringList& extra) const
+ChildProcess ExportRunFixture::Child(const QString& clock) const
 {
     ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(),
                        odbcFolder_.isEmpty() ? SourceFolder() : odbcFolder_);
-    child.FixClock(clock);
+    if (!clock.isEmpty())
+        child.FixClock(clock);
     for (const QString& library : preload_)
         child.Preload(library);
     for (const auto& [key, value] : env_)
         child.SetEnv(key, value);
-    return child.Run(RunArguments(dsn) + extra);
+    return child;
+}
+
+ChildProcess::Result ExportRunFixture::Run(const QString& dsn, const QString& clock, const QStringList& extra) const
+{
+    return Child(clock).Run(RunArguments(dsn) + extra);
+}
+
+std::unique_ptr<ChildProcess::Running> ExportRunFixture::Start(const QString& dsn, const QString& clock,
+                                                               const QStringList& extra) const
+{
+    return Child(clock).Start(RunArguments(dsn) + extra);
 }
 
 QStringList ExportRunFixture::RunArguments(const QString& dsn) const
@@ -164,4 +178,25 @@ QStringList ExportRunFixture::Header(const QString& dataFile) const
         }
     }
     return QStringList();
+}
+
+void ExportRunFixture::MakePostgresCopy(const QString& dsn, PostgresTestServer*& server,
+                                        const std::string& tables) const
+{
+    std::string whyNot;
+    server = PostgresTestServer::Get(whyNot);
+    if (!server)
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+    PostgresTestServer* const loading = server;
+    server = nullptr;
+    ASSERT_TRUE(LoadPostgresSource(*loading, SourcePath(dsn), tables));
+    server = loading;
+}
+
+void ExportRunFixture::ReadPostgresCopy(PostgresTestServer& server, const QString& dsn, const QString& folder)
+{
+    odbcFolder_ = folder;
+    WritePostgresDataSources(odbcFolder_, server, {{dsn, QByteArray()}});
+    user_ = PostgresReader;
+    password_ = PostgresReaderPassword;
 }

@@ -6,9 +6,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+
+class PostgresTestServer;
 
 // A whole export as the host runs it: the real program (VESK_BRIDGE), started
 // as a child process with its clock fixed, reads a generated school database
@@ -57,6 +62,12 @@ protected:
     // passes (user_, password_); extra arguments go after the usual ones.
     ChildProcess::Result Run(const QString& dsn, const QString& clock = Clock,
                              const QStringList& extra = QStringList()) const;
+    // The same run, started without waiting for it.
+    std::unique_ptr<ChildProcess::Running> Start(const QString& dsn, const QString& clock = Clock,
+                                                 const QStringList& extra = QStringList()) const;
+    // The child process of such a run, to be set up further before it runs;
+    // an empty clock leaves the child's clock running.
+    ChildProcess Child(const QString& clock = Clock) const;
     // The arguments of that run, from the command word on.
     QStringList RunArguments(const QString& dsn) const;
     // The entry of env_ that turns the leak checker off, for tests that run
@@ -64,6 +75,16 @@ protected:
     // same code, and the full unwinding the checker needs at every allocation
     // makes each run several times slower.
     static QPair<QString, QString> LeakCheckOff();
+
+    // server := the PostgreSQL test server with a copy of dsn's source loaded
+    // into it (and tables, SQL of the test's own); none when the test is
+    // skipped (no server here) or has failed, and its SetUp then returns (the
+    // test body does not run).
+    void MakePostgresCopy(const QString& dsn, PostgresTestServer*& server,
+                          const std::string& tables = std::string()) const;
+    // The runs read that copy through folder's data sources, as the reader
+    // the copy was made for.
+    void ReadPostgresCopy(PostgresTestServer& server, const QString& dsn, const QString& folder);
 
     QString Out(const QString& name) const { return out_ + QLatin1Char('/') + name; }
     QStringList OutFiles(const QString& mask) const;

@@ -176,3 +176,22 @@ void WritePostgresDataSources(const QString& folder, const PostgresTestServer& s
         !sourcesFile.open(QIODevice::WriteOnly) || sourcesFile.write(text) != text.size())
         ADD_FAILURE() << "cannot write the ODBC set-up into " << folder.toStdString();
 }
+
+PreparedLock::PreparedLock(PostgresTestServer& server, const std::string& lock) : server_(server)
+{
+    held_ = server_.RunSql("BEGIN; " + lock + "; PREPARE TRANSACTION 'vesk_hold';");
+    EXPECT_TRUE(held_) << lock;
+}
+
+PreparedLock::~PreparedLock()
+{
+    Release();
+}
+
+void PreparedLock::Release()
+{
+    if (held_) {
+        EXPECT_TRUE(server_.RunSql("COMMIT PREPARED 'vesk_hold';"));
+    }
+    held_ = false;
+}

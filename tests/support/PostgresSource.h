@@ -45,3 +45,22 @@ bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, c
 // README tells a school to set one up: LFConversion=0, ReadOnly=1.
 void WritePostgresDataSources(const QString& folder, const PostgresTestServer& server,
                               const QList<QPair<QString, QByteArray>>& sources);
+
+// A lock held by a prepared transaction (lock: the statement that takes it):
+// no session of the test stays open, and a query of the program waits on it
+// until the lock is let go, by Release or at the end of the object. A failure
+// to take or let go of it fails the test.
+class PreparedLock
+{
+public:
+    PreparedLock(PostgresTestServer& server, const std::string& lock);
+    ~PreparedLock();
+    PreparedLock(const PreparedLock&) = delete;
+    PreparedLock& operator=(const PreparedLock&) = delete;
+
+    void Release();
+
+private:
+    PostgresTestServer& server_;
+    bool held_ = false;
+};
