@@ -258,12 +258,12 @@ void MavoConfig::decodePasswordOptions()
         const ParamItem* item = paramItem(key);
         if (!item)
             continue;
-        QString& value = paramValues_[key];
-        if (item->type == ParamType::Folder || item->type == ParamType::File) {
-            // A quote in a folder value is the shell's leftover of a quoted
-            // trailing separator; on this platform the separator is '/'.
-            value.replace(QLatin1Char('"'), QLatin1Char('/'));
-        } else if (item->type == ParamType::Password && !value.isEmpty()) {
+        // Folder and file values are left exactly as given: the Windows
+        // original turned a '"' into a separator, the leftover of how its
+        // command lines quote a trailing backslash, but here '"' is an
+        // ordinary character of a file name.
+        const QString& value = paramValues_[key];
+        if (item->type == ParamType::Password && !value.isEmpty()) {
             const QString plain = withoutEncode(key);
             if (plain == key)
                 continue;

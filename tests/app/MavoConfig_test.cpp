@@ -553,12 +553,16 @@ TEST_F(FrameProcess, RunFallsBackToDocumentsWhenTheLogFolderFails)
     EXPECT_TRUE(QFileInfo::exists(fallback + QLatin1Char('/') + logName()));
 }
 
-TEST_F(FrameProcess, QuoteInAFolderValueBecomesASeparator)
+// On Linux '"' is an ordinary character of a file name.
+TEST_F(FrameProcess, AQuoteInAFolderValueIsPartOfTheName)
 {
+    const QString quoted = out_ + QLatin1Char('"');
+    QDir().mkpath(quoted);
     QDir().mkpath(out_);
-    const ChildProcess::Result r = run({QStringLiteral("version"), QStringLiteral("--path=") + out_ + QLatin1Char('"')});
+    const ChildProcess::Result r = run({QStringLiteral("version"), QStringLiteral("--path=") + quoted});
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(QFileInfo::exists(out_ + QLatin1Char('/') + StatusName));
+    EXPECT_TRUE(QFileInfo::exists(quoted + QLatin1Char('/') + StatusName));
+    EXPECT_EQ(QDir(out_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(FrameProcess, OddEncodedValueIsReportedWithoutItsValue)

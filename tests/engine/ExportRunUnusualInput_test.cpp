@@ -157,7 +157,7 @@ bool ExportRunUnusualInput::built_ = false;
 
 // Every file of the run goes into the folders as they are named: the status
 // files, the log and the whole import set, and no twin folder with '?' in
-// place of the letters appears beside them.
+// place of the letters, or split at a '"', appears beside them.
 TEST_F(ExportRunUnusualInput, FoldersNamedInAnyScriptReceiveEveryFile)
 {
     const struct {
@@ -166,6 +166,7 @@ TEST_F(ExportRunUnusualInput, FoldersNamedInAnyScriptReceiveEveryFile)
     } cases[] = {
         {QStringLiteral("Szko\u0142a Podstawowa"), QStringLiteral("Szko\u0142a Podstawowa")},
         {QStringLiteral("\u5b66\u6821"), QStringLiteral("Dziennik \u017c\u00f3\u0142w")},
+        {QStringLiteral("school\"A"), QStringLiteral("logs\"B\"")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -215,18 +216,25 @@ TEST_F(ExportRunUnusualInput, AFolderNameThatIsNotUtf8FailsTheRunWhereItIsNamed)
     fs::remove_all(parent);
 }
 
-// The free tables of a master file in a folder named in another script are
-// found there.
-TEST_F(ExportRunUnusualInput, AMasterFileInAFolderOfAnyScriptIsFound)
+// The free tables of a master file in a folder named in another script, or
+// with a '"' in its name, are found there.
+TEST_F(ExportRunUnusualInput, AMasterFileInAFolderOfAnyNameIsFound)
 {
-    const QString folder = sandbox_.filePath(QStringLiteral("\u5b66\u6821 Szko\u0142a"));
-    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/School.dbf"), "free table"));
-    const ChildProcess::Result r =
-        Program().Run({QStringLiteral("test"), QStringLiteral("--group=connection"),
-                       QStringLiteral("--masterfile=") + folder + QStringLiteral("/Szko\u0142a.dbc")});
-    EXPECT_EQ(r.code, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.HostLines().contains(QStringLiteral("test\tconnection\tsuccess\tConnection Successful.")))
-        << r.out.toStdString();
+    for (const QString& name : {QStringLiteral("\u5b66\u6821 Szko\u0142a"), QStringLiteral("site\"C")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = sandbox_.filePath(name);
+        ASSERT_TRUE(WriteFile(folder + QStringLiteral("/School.dbf"), "free table"));
+        const ChildProcess::Result r =
+            Program().Run({QStringLiteral("test"), QStringLiteral("--group=connection"),
+                           QStringLiteral("--masterfile=") + folder + QStringLiteral("/Szko\u0142a.dbc")});
+        bool found = false;
+        for (const QString& line : r.LogLines())
+            found |= line.endsWith(QStringLiteral("\tSet Database Type : FoxPro DBF"));
+        EXPECT_TRUE(found) << r.out.toStdString();
+        EXPECT_EQ(r.code, 0) << r.out.toStdString();
+        EXPECT_TRUE(r.HostLines().contains(QStringLiteral("test\tconnection\tsuccess\tConnection Successful.")))
+            << r.out.toStdString();
+    }
 }
 
 // The folder the run-state file names is used as written: as the system's
