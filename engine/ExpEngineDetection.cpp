@@ -4,7 +4,8 @@
 //
 // Unlike the Windows original there is no FoxPro provider on Linux: the
 // database-container attempt fails with the provider-not-found error, and a
-// free-table site is recognised but cannot be opened by a run.
+// free-table site is recognised but cannot be opened, so its connection test
+// fails as its runs do.
 #include "ExpEngine.h"
 
 #include <filesystem>
@@ -172,7 +173,23 @@ XString ExpEngine::MakeConnectionString(XString dataSource, XFileSpec masterFile
 bool ExpEngine::TestConnection(ParamMap params)
 {
     TakeSourceSettings(params);
-    return DetectDatabaseType(m_dataSource, m_masterFile, m_userName, m_password);
+    if (!DetectDatabaseType(m_dataSource, m_masterFile, m_userName, m_password))
+        return false;
+    if (GetDatabaseType() != DbFoxProDbf)
+        return true;
+    // Free tables are recognised by their marker file alone. Linux has no
+    // FoxPro provider, so the test opens what a run would open and, like the
+    // run, fails with the provider's reason instead of promising a run that
+    // cannot work.
+    try {
+        Connect(MakeConnectionString(m_dataSource, m_masterFile, m_userName, m_password));
+        return true;
+    } catch (const std::exception& error) {
+        XString reason(error.what());
+        MaskPassword(reason);
+        Log(LogError, reason, kNoMethod);
+        return false;
+    }
 }
 
 bool ExpEngine::ValidateSchool(ParamMap params)
