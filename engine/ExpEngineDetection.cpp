@@ -148,6 +148,12 @@ bool ExpEngine::DetectDatabaseType(XString dataSource, XFileSpec masterFile, XSt
         }
     }
 
+    // Without a master file the data source is the only form the settings
+    // name: a run then opens it and fails with its own error ("Data source
+    // name not found"), not with the FoxPro provider's.
+    if (!hasMasterFile)
+        SetDatabaseType(DbMsSql);
+
     Log(LogInformational, "Could not set database type since neither SQL Server or FoxPro DBC/DBF worked.",
         kNoMethod);
     Log(LogWarning, "masterfile", "Could not set database type, check Source settings");

@@ -313,6 +313,35 @@ TEST_F(VeskBridgeProcess, ConnectionTest)
     }
 }
 
+// A run on a data source that cannot be reached, with no master file,
+// reports the data source's own error, not the FoxPro provider's.
+TEST_F(VeskBridgeProcess, ARunOnAnUnreachableDataSourceReportsItsOwnError)
+{
+    const struct
+    {
+        QString dsn;
+        QString reason;
+    } cases[] = {
+        {UnknownDsn, QStringLiteral("Data source name not found")},
+        {MissingFileDsn, QStringLiteral("[SQLite]connect failed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn.toStdString());
+        const QString out = tmp_.path() + QStringLiteral("/out-") + c.dsn;
+        const ChildProcess::Result r =
+            run(QStringList{QStringLiteral("run"), QStringLiteral("--path=") + out, QStringLiteral("--school=12")}
+                + source(c.dsn));
+        EXPECT_EQ(r.code, 1);
+        QStringList errors;
+        for (const QString& line : r.LogLines())
+            if (line.startsWith(QStringLiteral("log\tError")))
+                errors.append(line);
+        ASSERT_EQ(errors.size(), 1) << r.out.toStdString();
+        EXPECT_TRUE(errors.first().contains(c.reason)) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("VFPOLEDB"))) << r.out.toStdString();
+    }
+}
+
 // A run of such a site fails with the same reason the test gave.
 TEST_F(VeskBridgeProcess, AFoxProRunFailsWithTheReasonItsTestGave)
 {

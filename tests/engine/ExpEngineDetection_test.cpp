@@ -80,7 +80,8 @@ TEST_F(ExpEngineDetectionTest, AnUnreachableSourceWithoutMasterFileFailsWithoutL
         EXPECT_FALSE(engine.AnyLogContains("FoxPro DBF"));
         EXPECT_TRUE(engine.HasLog("7|Could not set database type since neither SQL Server or FoxPro DBC/DBF worked.|"));
         EXPECT_TRUE(engine.HasLog("4|masterfile|Could not set database type, check Source settings"));
-        EXPECT_EQ(engine.GetDatabaseType(), DbFoxProDbf);
+        // The data source is the only form named: a run opens it and reports its error.
+        EXPECT_EQ(engine.GetDatabaseType(), DbMsSql);
         EXPECT_TRUE(engine.messages.empty());
         ExpectNoPassword(engine);
     }
