@@ -569,9 +569,9 @@ int MavoConfig::commandDefaults()
     }
     file.seek(0);
 
-    // A broken host file is reported at error level, so the reason reaches
-    // the host's console log and not only a log file that "defaults" never
-    // opens.
+    // A file that cannot be parsed is reported at error level, so the
+    // reason reaches the host's console log and not only a log file that
+    // "defaults" never opens.
     QDomDocument document;
     QString error;
     int line = 0;
@@ -589,7 +589,7 @@ int MavoConfig::commandDefaults()
     }
     const QDomElement root = document.documentElement();
     if (root.isNull() || root.tagName() != HostConfigKey::KQSchoolConfFile) {
-        emit writeLog(LogError,
+        emit writeLog(LogDebug,
                       QStringLiteral("The file is not a valid KQConfig.xml file.  May be empty."),
                       DefaultsMethod);
         startEndProgress();
