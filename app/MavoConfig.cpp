@@ -252,16 +252,15 @@ QString MavoConfig::inexactPathKey() const
     return QString();
 }
 
+// Folder and file values are left exactly as given: the Windows original
+// turned a '"' into a separator, the leftover of how its command lines quote
+// a trailing backslash, but here '"' is an ordinary character of a file name.
 void MavoConfig::decodePasswordOptions()
 {
     for (const QString& key : optionKeys_) {
         const ParamItem* item = paramItem(key);
         if (!item)
             continue;
-        // Folder and file values are left exactly as given: the Windows
-        // original turned a '"' into a separator, the leftover of how its
-        // command lines quote a trailing backslash, but here '"' is an
-        // ordinary character of a file name.
         const QString& value = paramValues_[key];
         if (item->type == ParamType::Password && !value.isEmpty()) {
             const QString plain = withoutEncode(key);
