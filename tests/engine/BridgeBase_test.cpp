@@ -266,6 +266,17 @@ TEST_F(VeskBridgeProcess, MasterFileOffersItsMasks)
 
 // ---------------------------------------------------------------- group tests
 
+// The Error lines of the console log, from the method field on (the time
+// left out).
+QStringList errorLines(const ChildProcess::Result& r)
+{
+    QStringList lines;
+    for (const QString& line : r.LogLines())
+        if (line.startsWith(QStringLiteral("log\tError")))
+            lines.append(line.section(QLatin1Char('\t'), 3));
+    return lines;
+}
+
 // FoxPro sources cannot be read on Linux: a site of free tables is
 // recognised, but its test fails with the reason its runs fail with.
 TEST_F(VeskBridgeProcess, ConnectionTest)
@@ -302,13 +313,10 @@ TEST_F(VeskBridgeProcess, ConnectionTest)
         expectTestAnswer(r, c.code == 0
                                 ? QStringLiteral("test\tconnection\tsuccess\tConnection Successful.")
                                 : QStringLiteral("test\tconnection\tfail\tConnection Failed."));
-        QStringList errors;
-        for (const QString& line : r.LogLines())
-            if (line.startsWith(QStringLiteral("log\tError")))
-                errors.append(line);
-        EXPECT_EQ(errors.size(), c.reason.isEmpty() ? 0 : 1) << r.out.toStdString();
+        const QStringList errors = errorLines(r);
+        ASSERT_EQ(errors.size(), c.reason.isEmpty() ? 0 : 1) << r.out.toStdString();
         if (!c.reason.isEmpty()) {
-            EXPECT_TRUE(r.out.contains(c.reason)) << r.out.toStdString();
+            EXPECT_TRUE(errors.first().contains(c.reason)) << r.out.toStdString();
         }
     }
 }
@@ -332,10 +340,7 @@ TEST_F(VeskBridgeProcess, ARunOnAnUnreachableDataSourceReportsItsOwnError)
             run(QStringList{QStringLiteral("run"), QStringLiteral("--path=") + out, QStringLiteral("--school=12")}
                 + source(c.dsn));
         EXPECT_EQ(r.code, 1);
-        QStringList errors;
-        for (const QString& line : r.LogLines())
-            if (line.startsWith(QStringLiteral("log\tError")))
-                errors.append(line);
+        const QStringList errors = errorLines(r);
         ASSERT_EQ(errors.size(), 1) << r.out.toStdString();
         EXPECT_TRUE(errors.first().contains(c.reason)) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains(QStringLiteral("VFPOLEDB"))) << r.out.toStdString();
@@ -354,14 +359,8 @@ TEST_F(VeskBridgeProcess, AFoxProRunFailsWithTheReasonItsTestGave)
             + settings);
     EXPECT_EQ(test.code, 1);
     EXPECT_EQ(runResult.code, 1);
-    auto errorLine = [](const ChildProcess::Result& r) {
-        for (const QString& line : r.LogLines())
-            if (line.startsWith(QStringLiteral("log\tError")))
-                return line.section(QLatin1Char('\t'), 3);
-        return QString();
-    };
-    EXPECT_FALSE(errorLine(test).isEmpty()) << test.out.toStdString();
-    EXPECT_EQ(errorLine(test), errorLine(runResult)) << runResult.out.toStdString();
+    EXPECT_EQ(errorLines(test).size(), 1) << test.out.toStdString();
+    EXPECT_EQ(errorLines(test), errorLines(runResult)) << runResult.out.toStdString();
 }
 
 TEST_F(VeskBridgeProcess, ConnectionTestWithoutAnySourceFailsTheRequirements)
