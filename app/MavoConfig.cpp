@@ -255,18 +255,17 @@ QString MavoConfig::inexactPathKey() const
     return QString();
 }
 
+// Folder and file values are left exactly as given: the Windows original
+// turned a '"' into a separator, the leftover of how its command lines quote
+// a trailing backslash, but here '"' is an ordinary character of a file name.
 void MavoConfig::decodePasswordOptions()
 {
     for (const QString& key : optionKeys_) {
         const ParamItem* item = paramItem(key);
         if (!item)
             continue;
-        QString& value = paramValues_[key];
-        if (item->type == ParamType::Folder || item->type == ParamType::File) {
-            // A quote in a folder value is the shell's leftover of a quoted
-            // trailing separator; on this platform the separator is '/'.
-            value.replace(QLatin1Char('"'), QLatin1Char('/'));
-        } else if (item->type == ParamType::Password && !value.isEmpty()) {
+        const QString& value = paramValues_[key];
+        if (item->type == ParamType::Password && !value.isEmpty()) {
             const QString plain = withoutEncode(key);
             if (plain == key)
                 continue;
@@ -602,9 +601,9 @@ int MavoConfig::commandDefaults()
     }
     file.seek(0);
 
-    // A broken host file is reported at error level, so the reason reaches
-    // the host's console log and not only a log file that "defaults" never
-    // opens.
+    // A file that cannot be parsed is reported at error level, so the
+    // reason reaches the host's console log and not only a log file that
+    // "defaults" never opens.
     QDomDocument document;
     QString error;
     int line = 0;
@@ -622,7 +621,7 @@ int MavoConfig::commandDefaults()
     }
     const QDomElement root = document.documentElement();
     if (root.isNull() || root.tagName() != HostConfigKey::KQSchoolConfFile) {
-        emit writeLog(LogError,
+        emit writeLog(LogDebug,
                       QStringLiteral("The file is not a valid KQConfig.xml file.  May be empty."),
                       DefaultsMethod);
         startEndProgress();

@@ -14,6 +14,8 @@ inline constexpr int ParamCodeForeignIndex = 3;
 
 int paramCodeIndex(QChar character);
 
-// Decodes pairs into Latin-1 characters. An unpaired last character has no
-// partner and is dropped; the caller reports that.
+// Decodes pairs into bytes, given back as the characters those bytes are in
+// Windows-1252 (one character per pair), so that the engine's 8-bit text
+// holds exactly the bytes the host encoded. An unpaired last character has
+// no partner and is dropped; the caller reports that.
 QString decodeParamValue(const QString& encoded);

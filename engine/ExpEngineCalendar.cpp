@@ -215,7 +215,11 @@ void ExpEngine::ExportGradingPeriods()
     AddColumn(reportPeriods, "dEndDate", date, "BinEndDate", false, 0);
     m_inclusionTrackField = AddColumn(terms, "iTrackID", text, "BinCalRef", false, 0);
 
-    AddCondition("", AddField(reportPeriods, "iTermID", true), "=", AddField(terms, "iTermID", true), 0);
+    // Each field a statement of its own: the order of a call's arguments is
+    // the compiler's, and the order fields are added is the SQL's.
+    ODBCField* periodTerm = AddField(reportPeriods, "iTermID", true);
+    ODBCField* termKey = AddField(terms, "iTermID", true);
+    AddCondition("", periodTerm, "=", termKey, 0);
     AddSchoolCondition(terms);
     AddSchoolCondition(reportPeriods);
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsTrackIncluded), XString());

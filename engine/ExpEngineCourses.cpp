@@ -104,10 +104,13 @@ void ExpEngine::ExportSectionSchedule()
 
     ODBCField* sectionSchool = AddField(sections, "iSchoolID", true);
     AddCondition("", classField, "=", AddField(resources, "iClassID", true), 0);
-    AddCondition("AND", AddField(schedule, "iClassResourceID", true), "=", AddField(resources, "iClassResourceID", true),
-                 0);
+    ODBCField* meetingResource = AddField(schedule, "iClassResourceID", true);
+    ODBCField* resourceKey = AddField(resources, "iClassResourceID", true);
+    AddCondition("AND", meetingResource, "=", resourceKey, 0);
     AddCondition("AND", AddField(schedule, "itermid", true), "=", termField, 0);
-    AddCondition("AND", AddField(sections, "itrackid", true), "=", AddField(terms, "itrackid", true), 0);
+    ODBCField* sectionTrack = AddField(sections, "itrackid", true);
+    ODBCField* termTrack = AddField(terms, "itrackid", true);
+    AddCondition("AND", sectionTrack, "=", termTrack, 0);
     AddNoMasterClassCondition(sections, "AND");
     AddSchoolCondition(sections);
     // The class, its resource, the meeting and the term all belong to one school.
@@ -129,7 +132,9 @@ void ExpEngine::ExportSectionRooms()
     AddColumn(rooms, "cName", text, "SecRoom", false, 0);
 
     AddCondition("", classField, "=", AddField(resources, "iClassID", true), 0);
-    AddCondition("AND", AddField(resources, "iRoomID", true), "=", AddField(rooms, "iRoomID", true), 0);
+    ODBCField* resourceRoom = AddField(resources, "iRoomID", true);
+    ODBCField* roomKey = AddField(rooms, "iRoomID", true);
+    AddCondition("AND", resourceRoom, "=", roomKey, 0);
     AddNoMasterClassCondition(sections, "AND");
     AddSchoolCondition(sections);
     AddSchoolCondition(resources);

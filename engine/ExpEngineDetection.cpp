@@ -4,7 +4,8 @@
 //
 // Unlike the Windows original there is no FoxPro provider on Linux: the
 // database-container attempt fails with the provider-not-found error, and a
-// free-table site is recognised but cannot be opened by a run.
+// free-table site is recognised but cannot be opened, so its connection test
+// fails as its runs do.
 #include "ExpEngine.h"
 
 #include <filesystem>
@@ -147,6 +148,12 @@ bool ExpEngine::DetectDatabaseType(XString dataSource, XFileSpec masterFile, XSt
         }
     }
 
+    // Without a master file the data source is the only form the settings
+    // name: a run then opens it and fails with its own error ("Data source
+    // name not found"), not with the FoxPro provider's.
+    if (!hasMasterFile)
+        SetDatabaseType(DbMsSql);
+
     Log(LogInformational, "Could not set database type since neither SQL Server or FoxPro DBC/DBF worked.",
         kNoMethod);
     Log(LogWarning, "masterfile", "Could not set database type, check Source settings");
@@ -172,7 +179,23 @@ XString ExpEngine::MakeConnectionString(XString dataSource, XFileSpec masterFile
 bool ExpEngine::TestConnection(ParamMap params)
 {
     TakeSourceSettings(params);
-    return DetectDatabaseType(m_dataSource, m_masterFile, m_userName, m_password);
+    if (!DetectDatabaseType(m_dataSource, m_masterFile, m_userName, m_password))
+        return false;
+    if (GetDatabaseType() != DbFoxProDbf)
+        return true;
+    // Free tables are recognised by their marker file alone. Linux has no
+    // FoxPro provider, so the test opens what a run would open and, like the
+    // run, fails with the provider's reason instead of promising a run that
+    // cannot work.
+    try {
+        Connect(MakeConnectionString(m_dataSource, m_masterFile, m_userName, m_password));
+        return true;
+    } catch (const std::exception& error) {
+        XString reason(error.what());
+        MaskPassword(reason);
+        Log(LogError, reason, kNoMethod);
+        return false;
+    }
 }
 
 bool ExpEngine::ValidateSchool(ParamMap params)

@@ -24,8 +24,9 @@ void ExpEngine::WriteStudentMedicationRows(ODBCTable* student, ODBCTable* studen
 {
     AddCurrentStudentCondition(student, conjunction, TrueText());
     AddCondition("AND", m_studentIdField, "=", AddField(studentMedication, "iStudentID", true), 0);
-    AddCondition("AND", AddField(studentMedication, "iMedicationID", true), "=",
-                 AddField(medication, "iMedicationID", true), 0);
+    ODBCField* studentMedicationKey = AddField(studentMedication, "iMedicationID", true);
+    ODBCField* medicationKey = AddField(medication, "iMedicationID", true);
+    AddCondition("AND", studentMedicationKey, "=", medicationKey, 0);
     AddSchoolCondition(student);
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
     EndTable();
@@ -123,9 +124,12 @@ void ExpEngine::ExportImmunizations()
 
     AddCurrentStudentCondition(student, "", TrueText());
     AddCondition("AND", m_studentIdField, "=", AddField(record, "iStudentID", true), 0);
-    AddCondition("AND", AddField(dose, recordKey, true), "=", AddField(record, recordKey, true), 0);
-    AddCondition("AND", AddField(record, "iImmunizationID", true), "=", AddField(immunization, "iImmunizationID", true),
-                 0);
+    ODBCField* doseRecord = AddField(dose, recordKey, true);
+    ODBCField* recordKeyField = AddField(record, recordKey, true);
+    AddCondition("AND", doseRecord, "=", recordKeyField, 0);
+    ODBCField* recordImmunization = AddField(record, "iImmunizationID", true);
+    ODBCField* immunizationKey = AddField(immunization, "iImmunizationID", true);
+    AddCondition("AND", recordImmunization, "=", immunizationKey, 0);
     AddSchoolCondition(student);
     WriteTable(Filter<ExpEngine>(&ExpEngine::IsStudentIncluded), XString());
     EndTable();
@@ -158,8 +162,9 @@ void ExpEngine::ExportMedicationsAdministered()
         AddColumn(detail, "iMedicationRecDetailID", treat, "MedHistTypeCategory", true, 0);
         AddColumn(detail, "nQuantity", note, "MedHistNote", true, 0);
         m_dispensedByField = AddField(detail, "iDispensedByID", false);
-        AddCondition("", AddField(studentMedication, "iMedicationRecID", true), "=",
-                     AddField(detail, "iMedicationRecID", true), 0);
+        ODBCField* medicationRecord = AddField(studentMedication, "iMedicationRecID", true);
+        ODBCField* detailRecord = AddField(detail, "iMedicationRecID", true);
+        AddCondition("", medicationRecord, "=", detailRecord, 0);
     } else {
         AddColumn(studentMedication, "istudentmedicationid", key, "MedHistKey", true, 0);
         AddColumn(studentMedication, "dStartDate", Getter<DataAccessBase>(&DataAccessBase::ColumnDateTime),
@@ -168,8 +173,9 @@ void ExpEngine::ExportMedicationsAdministered()
         if (dose) {
             AddColumn(dose, "nQuantity", note, "MedHistNote", true, 0);
             m_dispensedByField = AddField(dose, "cDispensedByID", false);
-            AddCondition("", AddField(studentMedication, "iStudentMedicationID", true), "=",
-                         AddField(dose, "iStudentMedicationID", true), 0);
+            ODBCField* medicationKey = AddField(studentMedication, "iStudentMedicationID", true);
+            ODBCField* doseMedication = AddField(dose, "iStudentMedicationID", true);
+            AddCondition("", medicationKey, "=", doseMedication, 0);
         }
     }
 

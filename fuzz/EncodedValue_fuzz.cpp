@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "HostEncoding.h"
 #include "ParamCodec.h"
+#include "XString.h"
 
 #include <QString>
 
@@ -50,12 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QString decoded = decodeParamValue(encoded);
     fuzz::Require(decoded.size() == encoded.size() / 2, "every pair decodes to one character");
-    for (QChar c : decoded)
-        fuzz::Require(c.unicode() <= 0xFF, "a decoded character is Latin-1");
+    // The engine's 8-bit text of the value holds one byte per pair.
+    const XString text(decoded);
+    fuzz::Require(text.Length() == decoded.size(), "every decoded character is one byte of the engine's text");
 
-    // The host's side: a value written with the table comes back unchanged.
+    // The host's side: a value written with the table comes back unchanged,
+    // byte for byte, in the engine's text.
     const QString paired = encoded.left(decoded.size() * 2);
     if (AllInTable(paired))
-        fuzz::Require(EncodeForHost(decoded.toLatin1()) == paired, "encoding undoes decoding");
+        fuzz::Require(EncodeForHost(QByteArray(text.Buffer(), text.Length())) == paired, "encoding undoes decoding");
     return 0;
 }

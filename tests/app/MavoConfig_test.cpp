@@ -405,6 +405,9 @@ struct BadConfigCase
     const char* name;
     QByteArray content;
     const char* logText;
+    // Whether the reason reaches the console (at error level); a file of
+    // another kind is only a debug line, which the console does not show.
+    bool onConsole;
 };
 
 void PrintTo(const BadConfigCase& c, std::ostream* os)
@@ -424,22 +427,26 @@ TEST_P(DefaultsFailures, FailCleanly)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.HostLines(),
               QStringList({QStringLiteral("start_progress\t0"), QStringLiteral("end_progress")}));
+    EXPECT_EQ(r.err, QString());
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    if (!GetParam().onConsole) {
+        EXPECT_EQ(r.LogLines(), QStringList());
+        return;
+    }
     ASSERT_EQ(r.LogLines().size(), 1) << r.out.toStdString();
     EXPECT_TRUE(r.LogLines().first().startsWith(QStringLiteral("log\tError        \t")));
     EXPECT_TRUE(r.LogLines().first().contains(QStringLiteral("\tMavoConfig::commandDefaults\t")
                                               + QString::fromLatin1(GetParam().logText)))
         << r.LogLines().first().toStdString();
-    EXPECT_EQ(r.err, QString());
-    EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DefaultsFailures,
     ::testing::Values(
-        BadConfigCase{"malformed", "<KQSchoolConfFile><KQSchoolConf", "XML parse error at line "},
-        BadConfigCase{"empty", "", "XML parse error at line "},
+        BadConfigCase{"malformed", "<KQSchoolConfFile><KQSchoolConf", "XML parse error at line ", true},
+        BadConfigCase{"empty", "", "XML parse error at line ", true},
         BadConfigCase{"wrongRoot", "<kqschoolconffile/>",
-                      "The file is not a valid KQConfig.xml file.  May be empty."}),
+                      "The file is not a valid KQConfig.xml file.  May be empty.", false}),
     [](const ::testing::TestParamInfo<BadConfigCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FrameProcess, DefaultsWithAFolderOrNoFile)
@@ -553,12 +560,16 @@ TEST_F(FrameProcess, RunFallsBackToDocumentsWhenTheLogFolderFails)
     EXPECT_TRUE(QFileInfo::exists(fallback + QLatin1Char('/') + logName()));
 }
 
-TEST_F(FrameProcess, QuoteInAFolderValueBecomesASeparator)
+// On Linux '"' is an ordinary character of a file name.
+TEST_F(FrameProcess, AQuoteInAFolderValueIsPartOfTheName)
 {
+    const QString quoted = out_ + QLatin1Char('"');
+    QDir().mkpath(quoted);
     QDir().mkpath(out_);
-    const ChildProcess::Result r = run({QStringLiteral("version"), QStringLiteral("--path=") + out_ + QLatin1Char('"')});
+    const ChildProcess::Result r = run({QStringLiteral("version"), QStringLiteral("--path=") + quoted});
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(QFileInfo::exists(out_ + QLatin1Char('/') + StatusName));
+    EXPECT_TRUE(QFileInfo::exists(quoted + QLatin1Char('/') + StatusName));
+    EXPECT_EQ(QDir(out_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(FrameProcess, OddEncodedValueIsReportedWithoutItsValue)
@@ -607,6 +618,26 @@ protected:
     }
     std::unique_ptr<InProcessApp> app_;
 };
+
+// A well-formed file of another kind is told at debug level only.
+TEST_F(DispatcherHelpers, AHostFileOfAnotherKindIsADebugLine)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("KQConfig.xml"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("<Other><KQSchoolConf/></Other>") > 0);
+    out.close();
+    app_->setParamValue(QStringLiteral("path"), file);
+    QStringList lines;
+    QObject::connect(app_.get(), &AppBase::writeLog, [&lines](int level, const QString& message, const QString& method) {
+        lines.append(QString::number(level) + QLatin1Char('|') + message + QLatin1Char('|') + method);
+    });
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(app_->commandDefaults(), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lines.last(), QStringLiteral("8|The file is not a valid KQConfig.xml file.  May be empty.|"
+                                           "MavoConfig::commandDefaults"));
+}
 
 TEST_F(DispatcherHelpers, RunModeFromSwitches)
 {

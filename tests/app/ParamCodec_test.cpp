@@ -1,5 +1,6 @@
 #include "HostEncoding.h"
 #include "ParamCodec.h"
+#include "XString.h"
 
 #include <QStringList>
 
@@ -63,8 +64,22 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{QString(QChar(0x03A9)) + QChar(0x03A9), QStringLiteral("3")},
                       DecodeCase{EncodeForHost(QByteArray("Pw1!")), QStringLiteral("Pw1!")},
                       DecodeCase{EncodeForHost(QByteArray("caf\xe9")), QStringLiteral("caf\u00e9")},
+                      // Bytes are read as Windows-1252, the program's text.
+                      DecodeCase{EncodeForHost(QByteArray("\x80\x93\xE9" "A")), QStringLiteral("\u20ac\u201c\u00e9A")},
                       // The unpaired last character is dropped.
                       DecodeCase{EncodeForHost(QByteArray("ok")) + First, QStringLiteral("ok")}));
+
+// The engine reads the decoded value as 8-bit text: every byte the host
+// encoded must come back, 0x80-0x9F included.
+TEST(ParamCodec, EveryEncodedByteReachesTheEnginesText)
+{
+    for (int b = 1; b < 256; ++b) {
+        const QByteArray bytes(1, static_cast<char>(b));
+        const XString text(decodeParamValue(EncodeForHost(bytes)));
+        ASSERT_EQ(text.Length(), 1) << b;
+        EXPECT_EQ(static_cast<unsigned char>(text[0]), b);
+    }
+}
 
 TEST(ParamCodec, TwoNCharactersGiveN)
 {

@@ -97,6 +97,10 @@ public:
                                           {EmptyDsn, path("empty.db")},
                                           {MissingFileDsn, path("missing.db")}});
         writeFile(path("freetables/School.dbf"), "free table");
+        // A database container with its tables beside it, named as Windows
+        // copies them.
+        writeFile(path("container/School.dbc"), "container");
+        writeFile(path("container/school.DBF"), "free table");
     }
 
     QString path(const char* name) const { return dir_.path() + QLatin1Char('/') + name; }
@@ -262,24 +266,40 @@ TEST_F(VeskBridgeProcess, MasterFileOffersItsMasks)
 
 // ---------------------------------------------------------------- group tests
 
+// The Error lines of the console log, from the method field on (the time
+// left out).
+QStringList errorLines(const ChildProcess::Result& r)
+{
+    QStringList lines;
+    for (const QString& line : r.LogLines())
+        if (line.startsWith(QStringLiteral("log\tError")))
+            lines.append(line.section(QLatin1Char('\t'), 3));
+    return lines;
+}
+
+// FoxPro sources cannot be read on Linux: a site of free tables is
+// recognised, but its test fails with the reason its runs fail with.
 TEST_F(VeskBridgeProcess, ConnectionTest)
 {
     const QString freeTables = files_->path("freetables/Vesk.dbc");
+    const QString container = files_->path("container/School.dbc");
     const QString nowhere = files_->path("nowhere/Vesk.dbc");
+    const QString noProvider = QStringLiteral("Provider cannot be found. It may not be properly installed. (VFPOLEDB.1)");
     const struct
     {
         const char* name;
         QStringList args;
         int code;
+        QString reason;  // in an Error line of the test's log; empty: none
     } cases[] = {
-        {"a working data source", source(), 0},
-        {"a data source named in no odbc.ini", source(UnknownDsn), 1},
-        {"a data source whose database file is missing", source(MissingFileDsn), 1},
-        {"an unreachable master file", {QStringLiteral("--masterfile=") + nowhere}, 1},
-        {"a master file beside free tables", {QStringLiteral("--masterfile=") + freeTables}, 0},
+        {"a working data source", source(), 0, QString()},
+        {"a data source named in no odbc.ini", source(UnknownDsn), 1, QString()},
+        {"a data source whose database file is missing", source(MissingFileDsn), 1, QString()},
+        {"an unreachable master file", {QStringLiteral("--masterfile=") + nowhere}, 1, QString()},
+        {"a master file beside free tables", {QStringLiteral("--masterfile=") + freeTables}, 1, noProvider},
+        {"a database container beside its tables", {QStringLiteral("--masterfile=") + container}, 1, noProvider},
         {"a missing data source and an unreachable master file",
-         source(UnknownDsn) + QStringList{QStringLiteral("--masterfile=") + nowhere},
-         1},
+         source(UnknownDsn) + QStringList{QStringLiteral("--masterfile=") + nowhere}, 1, QString()},
     };
     // The working folder holds free tables too: a missing master file must not
     // send the free-table probe there.
@@ -293,7 +313,54 @@ TEST_F(VeskBridgeProcess, ConnectionTest)
         expectTestAnswer(r, c.code == 0
                                 ? QStringLiteral("test\tconnection\tsuccess\tConnection Successful.")
                                 : QStringLiteral("test\tconnection\tfail\tConnection Failed."));
+        const QStringList errors = errorLines(r);
+        ASSERT_EQ(errors.size(), c.reason.isEmpty() ? 0 : 1) << r.out.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(errors.first().contains(c.reason)) << r.out.toStdString();
+        }
     }
+}
+
+// A run on a data source that cannot be reached, with no master file,
+// reports the data source's own error, not the FoxPro provider's.
+TEST_F(VeskBridgeProcess, ARunOnAnUnreachableDataSourceReportsItsOwnError)
+{
+    const struct
+    {
+        QString dsn;
+        QString reason;
+    } cases[] = {
+        {UnknownDsn, QStringLiteral("Data source name not found")},
+        {MissingFileDsn, QStringLiteral("[SQLite]connect failed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn.toStdString());
+        const QString out = tmp_.path() + QStringLiteral("/out-") + c.dsn;
+        const ChildProcess::Result r =
+            run(QStringList{QStringLiteral("run"), QStringLiteral("--path=") + out, QStringLiteral("--school=12")}
+                + source(c.dsn));
+        EXPECT_EQ(r.code, 1);
+        const QStringList errors = errorLines(r);
+        ASSERT_EQ(errors.size(), 1) << r.out.toStdString();
+        EXPECT_TRUE(errors.first().contains(c.reason)) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("VFPOLEDB"))) << r.out.toStdString();
+    }
+}
+
+// A run of such a site fails with the same reason the test gave.
+TEST_F(VeskBridgeProcess, AFoxProRunFailsWithTheReasonItsTestGave)
+{
+    const QString out = tmp_.path() + QStringLiteral("/out");
+    const QStringList settings = {QStringLiteral("--masterfile=") + files_->path("container/School.dbc")};
+    const ChildProcess::Result test =
+        run(QStringList{QStringLiteral("test"), QStringLiteral("--group=connection")} + settings);
+    const ChildProcess::Result runResult =
+        run(QStringList{QStringLiteral("run"), QStringLiteral("--path=") + out, QStringLiteral("--school=12")}
+            + settings);
+    EXPECT_EQ(test.code, 1);
+    EXPECT_EQ(runResult.code, 1);
+    EXPECT_EQ(errorLines(test).size(), 1) << test.out.toStdString();
+    EXPECT_EQ(errorLines(test), errorLines(runResult)) << runResult.out.toStdString();
 }
 
 TEST_F(VeskBridgeProcess, ConnectionTestWithoutAnySourceFailsTheRequirements)

@@ -80,7 +80,8 @@ TEST_F(ExpEngineDetectionTest, AnUnreachableSourceWithoutMasterFileFailsWithoutL
         EXPECT_FALSE(engine.AnyLogContains("FoxPro DBF"));
         EXPECT_TRUE(engine.HasLog("7|Could not set database type since neither SQL Server or FoxPro DBC/DBF worked.|"));
         EXPECT_TRUE(engine.HasLog("4|masterfile|Could not set database type, check Source settings"));
-        EXPECT_EQ(engine.GetDatabaseType(), DbFoxProDbf);
+        // The data source is the only form named: a run opens it and reports its error.
+        EXPECT_EQ(engine.GetDatabaseType(), DbMsSql);
         EXPECT_TRUE(engine.messages.empty());
         ExpectNoPassword(engine);
     }
@@ -114,7 +115,9 @@ TEST_F(ExpEngineDetectionTest, AMasterFileTheContainerCannotOpenCountsOnlyWithAS
         const std::string table = site_ / name;
         WriteBytes(table, "table");
         TestEngine engine;
-        EXPECT_TRUE(engine.TestConnection(Params(OdbcTestEnvironment::kMissingDsn, master))) << name;
+        EXPECT_TRUE(engine.DetectDatabaseType(OdbcTestEnvironment::kMissingDsn, XFileSpec(master.c_str()), "reader",
+                                              kPassword))
+            << name;
         EXPECT_EQ(engine.GetDatabaseType(), DbFoxProDbf);
         EXPECT_TRUE(engine.HasLog("7|Set Database Type : FoxPro DBF|"));
         EXPECT_EQ(std::string(engine.MasterFile().Path()), folder);
@@ -122,6 +125,25 @@ TEST_F(ExpEngineDetectionTest, AMasterFileTheContainerCannotOpenCountsOnlyWithAS
         ExpectNoPassword(engine);
         std::remove(table.c_str());
     }
+}
+
+// Linux has no FoxPro provider: the test of a free-table site fails as its
+// run does, with the provider's error at the level a run reports it.
+TEST_F(ExpEngineDetectionTest, AFreeTableSiteFailsItsConnectionTestWithTheProviderError)
+{
+    const std::string master = site_ / "School.dbc";
+    WriteBytes(master, "container");
+    WriteBytes(site_ / "school.DBF", "table");
+    TestEngine engine;
+    EXPECT_FALSE(engine.TestConnection(Params(OdbcTestEnvironment::kMissingDsn, master)));
+    EXPECT_EQ(engine.GetDatabaseType(), DbFoxProDbf);
+    EXPECT_FALSE(engine.IsConnected());
+    // Recognised, then opened, and the reason is the last line.
+    EXPECT_GE(engine.LogIndex("7|Set Database Type : FoxPro DBF|"), 0) << engine.AllLogs();
+    ASSERT_FALSE(engine.logs.empty());
+    EXPECT_EQ(engine.logs.back().rfind("3|", 0), 0u) << engine.AllLogs();
+    EXPECT_NE(engine.logs.back().find(kProviderMissing), std::string::npos) << engine.AllLogs();
+    ExpectNoPassword(engine);
 }
 
 TEST_F(ExpEngineDetectionTest, NoSourceAtAllReportsBothMissingSettings)

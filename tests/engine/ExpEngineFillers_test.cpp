@@ -323,6 +323,58 @@ INSERT INTO Track VALUES (10, 12), (11, 0), (12, 12), (13, 99), (14, 12), (15, 1
     EXPECT_EQ(Pairs(engine.m_includedTrackCache), Strings({"10=", "11="})) << engine.AllLogs();
 }
 
+// ---- the FoxPro form
+
+// What each filler a FoxPro run calls asks the source, in either FoxPro form:
+// the FoxPro names of the code tables and their columns, the current flag as
+// the logical .T., the status dates from the status values; a table whose
+// alias is its name is written once, a raw condition with its blank. Linux
+// cannot open such a source; the text is built all the same and pinned here.
+TEST_F(ExpEngineFillersTest, TheFoxProFormOfEachFiller)
+{
+    const std::string school = " AND ( STU.iSchoolID = 12 OR STU.iSchoolID = 0)";
+    const std::vector<std::pair<void (ExpEngine::*)(), std::string>> expected = {
+        {&ExpEngine::LoadValueLookupList, "SELECT T.iDataTypeID, T.iValueID, T.ccode, T.cname FROM values T "},
+        {&ExpEngine::LoadSalutationList,
+         "SELECT T.iValueID, T.cname, T.iDataTypeID FROM values T  WHERE T.iDataTypeID = 40"},
+        {&ExpEngine::LoadCountryList, "SELECT T.iCountryValueID, T.cname FROM countryvalues T "},
+        {&ExpEngine::LoadDataTypeList, "SELECT DataTypes.iDataTypeID, DataTypes.ctype FROM DataTypes "},
+        {&ExpEngine::LoadEffortLegendList, "SELECT EFF.ieffortlegendid, EFF.cefflegname FROM effortlegend EFF "},
+        {&ExpEngine::LoadStudentCustomFieldList,
+         "SELECT FLDS.cCaption, FLDS.cFieldName, FLDS.iDataTypeID FROM Fields FLDS  WHERE "
+         "UPPER(FLDS.cAlias) = 'USERSTUDENT' "},
+        {&ExpEngine::LoadContactCustomFieldList,
+         "SELECT FLDS.cCaption, FLDS.cFieldName, FLDS.iDataTypeID, FLDS.cAlias FROM Fields FLDS  WHERE "
+         "UPPER(FLDS.cAlias) = 'USERCONTACT' "},
+        {&ExpEngine::LoadStudentStatus,
+         "SELECT STAT.iStudentID, STAT.dDateEffective, VAL.iSystemType, STU.lCurrent, STU.iStudentID, "
+         "STAT.iStudentID, STAT.iStudentStatusValueID, VAL.iStudentStatusValueID FROM Student STU, StudentStatus "
+         "STAT, StudentStatusValues VAL  WHERE STU.lCurrent = .T. AND STU.iStudentID = STAT.iStudentID AND "
+         "STAT.iStudentStatusValueID = VAL.iStudentStatusValueID" + school},
+        {&ExpEngine::LoadStudentInclusion,
+         "SELECT STU.iStudentID, STU.cFirstName, STU.cLastName, STU.iStatusType, STU.lCurrent FROM Student STU  "
+         "WHERE STU.lCurrent = .T." + school},
+        {&ExpEngine::LoadStaffInclusion,
+         "SELECT Staff.iStaffID, Staff.cFirstName, Staff.cLastName, Staff.lInactive FROM Staff  WHERE "
+         "Staff.iSchoolID = 12 OR Staff.iSchoolID = 0"},
+        {&ExpEngine::LoadIncludedTracks,
+         "SELECT STU.istudentid, TRK.iTrackID, STU.iTrackID, STU.lCurrent FROM student STU, Track TRK  WHERE "
+         "STU.iTrackID = TRK.iTrackID AND STU.lCurrent = .T." + school +
+         " AND ( TRK.iSchoolID = 12 OR TRK.iSchoolID = 0)"},
+    };
+    const auto& fillers = FillerEngine::CacheFillers();
+    ASSERT_EQ(fillers.size(), expected.size());
+    for (const int type : {DbFoxProOdbc, DbFoxProDbf}) {
+        for (size_t i = 0; i < fillers.size(); ++i) {
+            // The filler a FoxPro run calls.
+            EXPECT_TRUE(fillers[i].run == expected[i].first) << i;
+            SqlCaptureEngine engine(folder_.Path(), type);
+            (engine.*fillers[i].run)();
+            EXPECT_EQ(engine.lastSql, expected[i].second) << type << ", filler " << i << "\n" << engine.AllLogs();
+        }
+    }
+}
+
 // ---- the run's order
 
 TEST_F(ExpEngineFillersTest, TheRunCallsTheFillersInTheirDependencyOrder)

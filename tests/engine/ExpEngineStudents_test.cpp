@@ -95,6 +95,16 @@ public:
     static void Store(XVector& cache, const char* key, const char* value) { cache.Add(new XStringPair(key, value)); }
 };
 
+// The engine with no source that records the SQL text of each step.
+class StudentSqlEngine : public SqlCaptureEngine
+{
+public:
+    using ExpEngine::m_studentFieldNameCache;
+    using ExpEngine::m_studentFieldTypeCache;
+
+    StudentSqlEngine(const std::string& folder, int type) : SqlCaptureEngine(folder, type) {}
+};
+
 // The first field of every line.
 Strings KeysOf(const std::string& path)
 {
@@ -275,6 +285,69 @@ INSERT INTO Student VALUES (1, 1, 12);
     EXPECT_TRUE(engine.HasLog("7|Skipping Student Custom because UserStudent does not exist.|"));
     EXPECT_FALSE(Exists("StudentCustom.qtb"));
     EXPECT_EQ(engine.m_studentFieldList.Header().FieldCount(), 0);
+}
+
+// What each step asks a FoxPro source, in either FoxPro form: the names the
+// FoxPro tables use, the current flag as the logical .T. except where the
+// step compares it with 1 on every type, and the joins in their order (the
+// fields of the joins are selected before the current flag's).
+TEST_F(ExpEngineStudentsTest, TheFoxProFormOfEachStep)
+{
+    const std::string school = " AND ( STU.iSchoolID = 12 OR STU.iSchoolID = 0)";
+    const struct {
+        void (ExpEngine::*step)();
+        std::string sql;
+    } cases[] = {
+        {&ExpEngine::ExportStudents,
+         "SELECT STU.istudentid, STU.cstudentnumber, STU.cgovernmentnumber, STU.cLastName, STU.cFirstName, "
+         "STU.cLegalMiddleName, STU.lCurrent, STU.iGenderID, STU.dBirthDate, STU.iCounsellorID, STU.cLockerNumber, "
+         "STU.cLockerCombination, STU.mEmail, STU.cHealthCareNumber, STU.lCurrent FROM student STU  WHERE "
+         "STU.lCurrent = .T." + school},
+        {&ExpEngine::ExportStudentProtected,
+         "SELECT STU.istudentid, STU.lstudentprotect, STU.lstudentprotect, STU.lstudentprotect, STU.mprotectcomment, "
+         "STU.lCurrent FROM student STU  WHERE STU.lCurrent = .T. AND STU.lstudentprotect = .T." + school},
+        {&ExpEngine::ExportStudentNotes,
+         "SELECT S.istudentid, N.igeneralnotesid, N.igeneralnotesid, N.cSubject, N.mNotes, N.iclientid, "
+         "N.iClientTypeId, S.lCurrent FROM student S, generalnotes N  WHERE S.lCurrent = .T. AND S.istudentid = N.iclientid AND "
+         "N.iClientTypeId = 1 AND ( S.iSchoolID = 12 OR S.iSchoolID = 0)"},
+        {&ExpEngine::ExportStudentLockers,
+         "SELECT stu.istudentid, locker.clockerid, lock.cCombination, details.istudentid, details.ilockerid, "
+         "locker.ilockerid, lock.ilockerid, stu.lCurrent FROM student stu, locks lock, "
+         "lockers locker, lockersdetails details  WHERE stu.lCurrent = .T. AND stu.istudentid = details.istudentid "
+         "AND details.ilockerid = locker.ilockerid AND details.ilockerid = lock.ilockerid AND ( stu.iSchoolID = 12 "
+         "OR stu.iSchoolID = 0)"},
+        {&ExpEngine::ExportStudentAddresses,
+         "SELECT STU.istudentid, LOC.cApartment, LOC.cHouseNo, LOC.cStreet, LOC.iCityID, LOC.iRegionID, "
+         "LOC.cPostalCode, LOC.iCountryID, LOC.cPhone, STU.ilocid, LOC.ilocid, STU.lCurrent FROM student STU, "
+         "Location LOC  WHERE STU.ilocid = LOC.ilocid AND STU.lCurrent = .T." + school},
+        {&ExpEngine::ExportStudentTracks,
+         "SELECT STU.istudentid, TRK.cName, TRK.iTrackID, STU.iTrackID, STU.lCurrent FROM student STU, Track TRK  "
+         "WHERE STU.iTrackID = TRK.iTrackID AND STU.lCurrent = .T." + school},
+        {&ExpEngine::ExportStudentGradeLevel,
+         "SELECT STU.istudentid, GRA.cName, STU.igradeid, GRA.igradeid, STU.lCurrent FROM student STU, Grades GRA  "
+         "WHERE STU.igradeid = GRA.igradeid AND STU.lCurrent = .T." + school},
+        {&ExpEngine::ExportStudentHomeroom,
+         "SELECT STU.iStudentID, HR.iRoomID, HR.istaffid1, STU.iHomeRoomID, HR.iHomeRoomID, STU.lCurrent FROM "
+         "Student STU, Homeroom HR  WHERE STU.lCurrent = 1 AND STU.iHomeRoomID = HR.iHomeRoomID" + school},
+        {&ExpEngine::ExportStudentCustom,
+         "SELECT STU.istudentid, STU.iStudentID, USESTU.iStudentID, STU.lCurrent, USESTU.cBusRoute, "
+         "USESTU.dEnrolled FROM student STU, UserStudent USESTU  WHERE STU.lCurrent = 1 AND STU.iStudentID = "
+         "USESTU.iStudentID" + school},
+    };
+    for (const int type : {DbFoxProOdbc, DbFoxProDbf}) {
+        for (const auto& c : cases) {
+            StudentSqlEngine engine(folder_.Path(), type);
+            // Captions in order; a type no formatter reads adds no column.
+            StudentSqlEngine::Store(engine.m_studentFieldNameCache, "Bus Route", "cBusRoute");
+            StudentSqlEngine::Store(engine.m_studentFieldNameCache, "Enrolled", "dEnrolled");
+            StudentSqlEngine::Store(engine.m_studentFieldNameCache, "Other", "xOther");
+            StudentSqlEngine::Store(engine.m_studentFieldTypeCache, "Bus Route", "C(20)");
+            StudentSqlEngine::Store(engine.m_studentFieldTypeCache, "Enrolled", "D");
+            StudentSqlEngine::Store(engine.m_studentFieldTypeCache, "Other", "X");
+            (engine.*c.step)();
+            EXPECT_EQ(engine.lastSql, c.sql) << type << "\n" << engine.AllLogs();
+        }
+    }
 }
 
 TEST_F(ExpEngineStudentsTest, TheStudentStepsRunInOrderAndSixOfThemUnlessFiltered)

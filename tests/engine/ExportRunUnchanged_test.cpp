@@ -13,6 +13,9 @@
 //   VESK_WRITE_DIGESTS=1 ctest -R ExportRunUnchanged
 //
 // and commit the changed .md5 files with the change that explains them.
+//
+// scripts/test also runs this test against a clang build of the program: the
+// digests, made by gcc, hold for both compilers.
 
 #include "ExportRunFixture.h"
 

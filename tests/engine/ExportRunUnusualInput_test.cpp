@@ -157,7 +157,7 @@ bool ExportRunUnusualInput::built_ = false;
 
 // Every file of the run goes into the folders as they are named: the status
 // files, the log and the whole import set, and no twin folder with '?' in
-// place of the letters appears beside them.
+// place of the letters, or split at a '"', appears beside them.
 TEST_F(ExportRunUnusualInput, FoldersNamedInAnyScriptReceiveEveryFile)
 {
     const struct {
@@ -166,6 +166,7 @@ TEST_F(ExportRunUnusualInput, FoldersNamedInAnyScriptReceiveEveryFile)
     } cases[] = {
         {QStringLiteral("Szko\u0142a Podstawowa"), QStringLiteral("Szko\u0142a Podstawowa")},
         {QStringLiteral("\u5b66\u6821"), QStringLiteral("Dziennik \u017c\u00f3\u0142w")},
+        {QStringLiteral("school\"A"), QStringLiteral("logs\"B\"")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -215,18 +216,24 @@ TEST_F(ExportRunUnusualInput, AFolderNameThatIsNotUtf8FailsTheRunWhereItIsNamed)
     fs::remove_all(parent);
 }
 
-// The free tables of a master file in a folder named in another script are
-// found there.
-TEST_F(ExportRunUnusualInput, AMasterFileInAFolderOfAnyScriptIsFound)
+// The free tables of a master file in a folder named in another script, or
+// with a '"' in its name, are found there.
+TEST_F(ExportRunUnusualInput, AMasterFileInAFolderOfAnyNameIsFound)
 {
-    const QString folder = sandbox_.filePath(QStringLiteral("\u5b66\u6821 Szko\u0142a"));
-    ASSERT_TRUE(WriteFile(folder + QStringLiteral("/School.dbf"), "free table"));
-    const ChildProcess::Result r =
-        Program().Run({QStringLiteral("test"), QStringLiteral("--group=connection"),
-                       QStringLiteral("--masterfile=") + folder + QStringLiteral("/Szko\u0142a.dbc")});
-    EXPECT_EQ(r.code, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.HostLines().contains(QStringLiteral("test\tconnection\tsuccess\tConnection Successful.")))
-        << r.out.toStdString();
+    for (const QString& name : {QStringLiteral("\u5b66\u6821 Szko\u0142a"), QStringLiteral("site\"C")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = sandbox_.filePath(name);
+        ASSERT_TRUE(WriteFile(folder + QStringLiteral("/School.dbf"), "free table"));
+        const ChildProcess::Result r =
+            Program().Run({QStringLiteral("test"), QStringLiteral("--group=connection"),
+                           QStringLiteral("--masterfile=") + folder + QStringLiteral("/Szko\u0142a.dbc")});
+        // Found; then, with no FoxPro provider on Linux, the test fails.
+        bool found = false;
+        for (const QString& line : r.LogLines())
+            found |= line.endsWith(QStringLiteral("\tSet Database Type : FoxPro DBF"));
+        EXPECT_TRUE(found) << r.out.toStdString();
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    }
 }
 
 // The folder the run-state file names is used as written: as the system's
@@ -344,6 +351,63 @@ TEST_F(ExportRunUnusualInput, ADataSourceNamedWithAnUmlautIsFound)
     const ChildProcess::Result run = Run(UmlautDsn);
     EXPECT_EQ(run.code, 0) << run.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Out(StudentsFile)));
+}
+
+// The host encodes the bytes of a password in Windows-1252, where 0x80-0x9F
+// are the euro sign, the typographic quotes and dashes. The server compares
+// passwords in its own encoding, UTF-8, so the role gets the characters those
+// bytes stand for: only a value that keeps every byte on its way to the
+// driver logs in. The same bytes with 0x80-0x9F lost to '?' must not.
+TEST_F(ExportRunUnusualInput, AnEncodedPasswordKeepsEveryByteOnItsWayToAPostgresLogin)
+{
+    std::string whyNot;
+    PostgresTestServer* server = PostgresTestServer::Get(whyNot);
+    if (!server)
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+    // € “ ” – ™ é A, and 0x81, which Windows-1252 leaves undefined (U+0081).
+    const QByteArray bytes("\x80\x93\x94\x96\x99\xE9" "A\x81");
+    const QString characters = QStringLiteral("\u20ac\u201c\u201d\u2013\u2122\u00e9A\u0081");
+    QByteArray lost = bytes;
+    for (char& b : lost)
+        if (static_cast<unsigned char>(b) >= 0x80 && static_cast<unsigned char>(b) <= 0x9F)
+            b = '?';
+    const std::string role = "vesk_cp1252";
+    ASSERT_TRUE(server->RunSql("SET client_encoding = 'UTF8';\n" + PostgresSourceScript(SourcePath(SchoolDsn)) +
+                               PostgresLoginScript(role, characters.toStdString())));
+    odbcFolder_ = sandbox_.filePath(QStringLiteral("odbc"));
+    WritePostgresDataSources(odbcFolder_, *server, {{SchoolDsn, QByteArray()}});
+    user_ = QString::fromStdString(role);
+
+    auto connectionTest = [&](const QByteArray& password) {
+        ChildProcess child(QStringLiteral(VESK_BRIDGE), sandbox_.path(), odbcFolder_);
+        return child.Run({QStringLiteral("test"), QStringLiteral("--group=connection"),
+                          QStringLiteral("--dsn=") + SchoolDsn, QStringLiteral("--user=") + user_,
+                          QStringLiteral("--pwdencode=") + EncodeForHost(password)});
+    };
+    const ChildProcess::Result refused = connectionTest(lost);
+    EXPECT_TRUE(refused.HostLines().contains(QStringLiteral("test\tconnection\tfail\tConnection Failed.")))
+        << refused.out.toStdString();
+    const ChildProcess::Result test = connectionTest(bytes);
+    EXPECT_TRUE(test.HostLines().contains(QStringLiteral("test\tconnection\tsuccess\tConnection Successful.")))
+        << test.out.toStdString();
+
+    password_ = QString::fromLatin1(bytes);
+    const ChildProcess::Result run = Run(SchoolDsn);
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << LogText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Out(StudentsFile)));
+
+    // The password reaches no host line and no log line, SQL lines included.
+    QString written = test.out + test.err + run.out + run.err;
+    for (const QString& line : LogText().split(QStringLiteral("\r\n"))) {
+        written += line + QLatin1Char('\n');
+        if (line.startsWith(QStringLiteral("proprietary:")))
+            written += QString::fromUtf8(QByteArray::fromBase64(line.mid(12).toLatin1())) + QLatin1Char('\n');
+    }
+    // The log was read, its SQL lines decoded.
+    EXPECT_TRUE(written.contains(QStringLiteral("Set Database type : M$ SQL Server")));
+    EXPECT_TRUE(written.contains(QStringLiteral("SELECT ")));
+    for (const QString& secret : {characters, QString::fromLatin1(bytes), EncodeForHost(bytes)})
+        EXPECT_FALSE(written.contains(secret)) << secret.toStdString();
 }
 
 // ---------------------------------------------------------------- run-state file
