@@ -542,3 +542,41 @@ TEST_F(CatalogueOnSqlite, FoxProReadsEachTableOnce)
         }
     }
 }
+
+// SQL Server's form on SQLite dressed as SQL Server (its catalogue as views):
+// the schema log's listing is the checks' read of the columns, and names
+// compare as UPPER(a) = UPPER(b) does there, trailing blanks left out. Its
+// column read counts objects of any kind, as the check of each column did;
+// its table read only user tables and views.
+TEST(CatalogueOnSqlServer, TheSchemaLogServesTheChecksAndNamesCompareAsTheServerDoes)
+{
+    CreateSqliteSource(
+        "CREATE TABLE Students(StudentId INTEGER, \"First \" TEXT);"
+        "CREATE TABLE \"Trail \"(x INTEGER);"
+        "CREATE TABLE Proc(p INTEGER);"
+        "CREATE VIEW sysobjects AS SELECT name AS id, name, CASE name WHEN 'Proc' THEN 'P' ELSE 'U' END AS xtype "
+        "FROM sqlite_master WHERE type = 'table';"
+        "CREATE VIEW syscolumns AS SELECT c.name AS name, t.name AS id FROM sqlite_master t "
+        "JOIN pragma_table_info(t.name) c WHERE t.type = 'table';");
+    Catalogue db(DbMsSql);
+    db.ConnectSqlite();
+    db.SetConnectedDbms("Microsoft SQL Server");
+    EXPECT_TRUE(db.LogSchema());
+    EXPECT_TRUE(db.HasLog("7|Trail ::x|"));
+
+    const std::pair<const char*, bool> tables[] = {{"students", true}, {"TRAIL", true},  {"Trail  ", true},
+                                                   {" Trail", false},  {"Proc", false},  {"Missing", false}};
+    for (const auto& [name, exists] : tables)
+        EXPECT_EQ(db.DoTableExists(name), exists) << name;
+    const ColumnCheck columns[] = {{"STUDENTS", "studentid", true}, {"Students", "first", true},
+                                   {"trail", "X  ", true},          {"Proc", "p", true},
+                                   {"Students", "x", false},        {"Missing", "x", false}};
+    for (const ColumnCheck& c : columns)
+        EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << c.table << "." << c.column;
+
+    // One read of the tables; the columns came with the schema log.
+    EXPECT_EQ(db.CountLogs(std::string("8|Reading the catalogue for the existence checks: ") + kSqlServerTablesQuery +
+                           "|"),
+              1);
+    EXPECT_FALSE(db.LogsContain("Reading the catalogue for the existence checks: SELECT sysobjects.name"));
+}

@@ -295,10 +295,23 @@ TEST_P(RunRoundTrips, OnPostgres)
     const std::string path = folder_ / "school.db";
     ASSERT_TRUE(MakeSourceDatabase(QString::fromStdString(path), Students(), QString::fromLatin1(kToday)));
     ASSERT_TRUE(LoadPostgresSource(*server_, QString::fromStdString(path)));
+    // What the server receives, for the figures (the driver adds its own
+    // statements: its set-up, and the command time-out around each query).
+    ASSERT_TRUE(server_->RunSql("ALTER ROLE " + PostgresReader.toStdString() + " SET log_statement = 'all';"));
+    const size_t logged = server_->ServerLog().size();
     const Source source{"PostgreSQL", kPostgresDsn, PostgresReader.toStdString(),
                         PostgresReaderPassword.toStdString()};
     std::vector<Check> checks;
     Expect(source, CountedRun(source, folder_ / "out", checks));
+    const std::string received = server_->ServerLog().substr(logged);
+    const auto count = [&received](const std::string& text) {
+        int n = 0;
+        for (size_t at = received.find(text); at != std::string::npos; at = received.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    std::cout << "PostgreSQL received " << count("LOG:  statement: ") << " statements, "
+              << count("statement: SET statement_timeout") << " of them setting the time-out" << std::endl;
     if (GetParam() == kSmallest)
         ExpectThePerNameAnswers(source, checks);
 }
