@@ -62,6 +62,7 @@ constexpr char kTrialTemplate[] = "SELECT * FROM %s";
 // The driver's catalogue: what the log shows for it, and the table types that
 // correspond to SQL Server's user tables and views.
 constexpr char kOdbcColumnsLabel[] = "SQLColumns ";
+constexpr char kOdbcTablesLabel[] = "SQLTables TABLE,VIEW";
 constexpr char kOdbcTableTypes[] = "TABLE,VIEW";
 // Every table in the driver's pattern language: what a look-up by name sees.
 constexpr char kOdbcEveryTable[] = "%";
@@ -186,7 +187,7 @@ CatalogueQuery ODBCDataAccess::TableExistsQuery(const XString& table)
         return Query(Fill("SELECT COUNT(*) FROM %s", {table}), {}, CatalogueQuery::Opens);
     case DbMsSql:
         if (!UsesSqlServerHints())
-            return Query(XString("SQLTables ") + kOdbcTableTypes, {}, CatalogueQuery::RunCatalogue);
+            return Query(kOdbcTablesLabel, {}, CatalogueQuery::RunCatalogue);
         return Query(kSqlServerTablesQuery, {}, CatalogueQuery::RunCatalogue);
     case DbMySql:
         return Query("SELECT TABLE_NAME FROM information_schema.TABLES T WHERE (table_name = ?)", {table},
@@ -316,8 +317,6 @@ CatalogueQuery ODBCDataAccess::FieldExistsQuery(const XString& table, const XStr
         throw XException(kUndefinedFieldType);
     }
 }
-
-// ---- the checks
 
 // ---- the run's catalogue read
 
@@ -487,13 +486,15 @@ bool ODBCDataAccess::CatalogueFieldExists(const XString& table, const XString& c
         // the tables; SQL Server's comparison already found every spelling.
         if (!found && form == CatalogueForm::kDriver) {
             if (!catalogue.TablesRead())
-                ReadCatalogueTables(catalogue, XString("SQLTables ") + kOdbcTableTypes);
+                ReadCatalogueTables(catalogue, kOdbcTablesLabel);
             found = catalogue.HasColumn(table, column);
         }
     }
     Log(LogDebug, XString(kAnswered) + table + "." + column + (found ? " found." : " not found."), XString());
     return found;
 }
+
+// ---- the checks
 
 bool ODBCDataAccess::AnswerRenewing(const std::function<bool()>& check, const XString& what)
 {
@@ -618,7 +619,9 @@ bool ODBCDataAccess::LogSchema()
     switch (m_databaseType) {
     case DbMsSql:
         if (!UsesSqlServerHints()) {
-            // Every column of every table, from the driver's catalogue.
+            // Every column of every table, from the driver's catalogue. The
+            // checks read their own columns: those of the schema the
+            // driver's look-ups by name see, where this lists every schema.
             Log(LogInformational, kOdbcColumnsLabel, none);
             try {
                 if (!m_connection)
@@ -675,7 +678,7 @@ bool ODBCDataAccess::LogSchema()
     for (int i = 0; i < count; ++i)
         Log(LogInformational, GetFieldName(i) + " - " + GetFieldTypeName(i), none);
     // SQL Server's listing is the checks' read of the columns: kept for them.
-    const bool forChecks = m_databaseType == DbMsSql && RunCatalogueForm() == CatalogueForm::kSqlServer;
+    const bool forChecks = RunCatalogueForm() == CatalogueForm::kSqlServer;
     std::vector<std::pair<CatalogueRead::Relation, XString>> columns;
     ado::Fields& fields = m_recordset->GetFields();
     for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {

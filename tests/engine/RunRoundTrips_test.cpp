@@ -297,7 +297,10 @@ TEST_P(RunRoundTrips, OnPostgres)
     ASSERT_TRUE(LoadPostgresSource(*server_, QString::fromStdString(path)));
     // What the server receives, for the figures (the driver adds its own
     // statements: its set-up, and the command time-out around each query).
-    ASSERT_TRUE(server_->RunSql("ALTER ROLE " + PostgresReader.toStdString() + " SET log_statement = 'all';"));
+    // Statistics as a school's server has them: without, a large school's
+    // joins may take longer than the command time-out.
+    ASSERT_TRUE(server_->RunSql("ALTER ROLE " + PostgresReader.toStdString() +
+                                " SET log_statement = 'all';\nANALYZE;"));
     const size_t logged = server_->ServerLog().size();
     const Source source{"PostgreSQL", kPostgresDsn, PostgresReader.toStdString(),
                         PostgresReaderPassword.toStdString()};
