@@ -19,7 +19,9 @@
 //
 // The number of catalogue calls does not grow with the school: the sizes here
 // are a handful of students and the demo school; 20,000 students run with
-// VESK_ROUND_TRIP_STUDENTS=20000 (several minutes under the sanitizers).
+// VESK_ROUND_TRIP_STUDENTS=20000 (a minute or two for each engine under the
+// sanitizers, and the PostgreSQL copy needs a loader that holds incomes of
+// that many students).
 
 #include <cstdlib>
 #include <filesystem>
