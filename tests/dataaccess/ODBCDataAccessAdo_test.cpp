@@ -416,6 +416,30 @@ TEST_F(AdoTest, AQueryTimeOutEndsTheRunWithTheSql)
     EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 1);
 }
 
+// The run's opening keeps the connection the database-type detection has
+// just opened for the same connection string; for any other it connects.
+TEST_F(AdoTest, OpenDatabaseKeepsTheDetectionsConnectionToTheSameSource)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SourceDataAccess db;
+    ASSERT_TRUE(db.SetQMXFolder(dir.path()));
+    db.Connect(SqliteConnectionString().c_str());
+    db.OpenDatabase(SqliteConnectionString().c_str(), false);
+    EXPECT_TRUE(db.IsConnected());
+    EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 1);
+    EXPECT_TRUE(db.HasLog(Level8("Using the connection opened for the database type detection.")));
+
+    const std::string other = SqliteConnectionString() + "User ID=someone;";
+    db.OpenDatabase(other.c_str(), false);
+    EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 2);
+    // Closed, the same text connects again.
+    db.Disconnect();
+    db.OpenDatabase(other.c_str(), false);
+    EXPECT_TRUE(db.IsConnected());
+    EXPECT_EQ(db.CountLogs(Level8("Connected to data source.")), 3);
+}
+
 // ---- end of a run
 
 TEST_F(AdoTest, EndDisconnectsUnlessKeptOpen)

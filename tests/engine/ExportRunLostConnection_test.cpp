@@ -1,8 +1,9 @@
 // Whole runs on a PostgreSQL copy of the generated school whose server ends
-// the run's session (pg_terminate_backend) while a query waits to start or
-// while its rows arrive through a cursor, a few at a time. A run renews its
-// connection and runs the query again, and gives the import of a run that
-// lost nothing; when the connection is lost on every attempt, the run fails.
+// the run's session (pg_terminate_backend) while a query or the catalogue's
+// read waits to start, or while a query's rows arrive through a cursor, a few
+// at a time. A run renews its connection and runs the query (or reads the
+// catalogue) again, and gives the import of a run that lost nothing; when the
+// connection is lost on every attempt, the run fails.
 
 #include "ExportRunFixture.h"
 
@@ -139,6 +140,11 @@ TEST_F(ExportRunLostConnection, ASessionEndedMidRunIsRenewedAndTheImportIsWhole)
         {"the school dates are read, rows in", true, "calendar", 100, lockGate, QStringLiteral("fetch %")},
         {"a step's rows are read, rows in (Student Schedule)", true, "enrollment", 20, lockGate,
          QStringLiteral("fetch %")},
+        // The driver's listing of the columns reads the columns' defaults;
+        // nothing else of the run does before it.
+        {"the catalogue's columns are read for the first column check", false, std::string(), 0,
+         "LOCK TABLE pg_catalog.pg_attrdef IN ACCESS EXCLUSIVE MODE",
+         QStringLiteral("select n.nspname, c.relname, a.attname%pg_attrdef%")},
     };
     int ended = 0;
     for (const Case& c : cases) {
@@ -173,7 +179,7 @@ TEST_F(ExportRunLostConnection, ASessionEndedMidRunIsRenewedAndTheImportIsWhole)
         EXPECT_EQ(Connections(), referenceConnections + 1);
         EXPECT_EQ(r.HostLines().last(), QStringLiteral("bridge_complete"));
     }
-    EXPECT_EQ(ended, 4);
+    EXPECT_EQ(ended, 5);
 }
 
 TEST_F(ExportRunLostConnection, AConnectionLostOnEveryAttemptFailsTheRun)
