@@ -8,6 +8,7 @@
 #include "MavoMessageWriter.h"
 #include "ParamCodec.h"
 #include "ParamKeys.h"
+#include "RunFolderLock.h"
 #include "SharedConstants.h"
 #include "StatusFiles.h"
 #include "SystemText.h"
@@ -374,7 +375,13 @@ int MavoConfig::processCommandLine(int argc, char** argv)
         return finish(code, outputFolder, message);
     }
     if (command == Key::Run.name()) {
+        const QString unlocked = lockRunFolder(outputFolder);
         prepareRun(outputFolder);
+        if (!unlocked.isEmpty())
+            emit writeLog(LogWarning,
+                          QStringLiteral("The import folder could not be locked against another run (")
+                              + unlocked + QStringLiteral("); this run goes on without the lock."),
+                          ProcessMethod);
         const int code = validating ? validateRun(variant) : commandRun(mode);
         return finish(code, outputFolder, QStringLiteral("Failed on extraction."));
     }
@@ -387,6 +394,21 @@ int MavoConfig::processCommandLine(int argc, char** argv)
 }
 
 // ---------------------------------------------------------------- run
+
+QString MavoConfig::lockRunFolder(const QString& outputFolder)
+{
+    if (outputFolder.isEmpty())
+        return QString();
+    // Said before the wait, so that a run waiting for another is not taken
+    // for a hung one. The log file may live in the folder: only the console
+    // has it.
+    return RunFolderLock::acquire(outputFolder, [&] {
+        emit writeLog(LogInformational,
+                      QStringLiteral("Another run is working in the import folder ") + outputFolder
+                          + QStringLiteral("; waiting for it to end."),
+                      ProcessMethod);
+    });
+}
 
 void MavoConfig::prepareRun(const QString& outputFolder)
 {
