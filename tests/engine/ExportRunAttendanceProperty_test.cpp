@@ -582,6 +582,20 @@ private:
     int firstRuns_ = 0;
 };
 
+// ---- the ordinary nights
+
+// Three weeks of evening runs while the school goes on: every change reaches
+// the host, every record the source drops or blanks is deleted there.
+TEST_F(ExportRunAttendanceProperty, EveningRunsWhileTheSourceChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(QStringLiteral("2026-02-16")));
+    EveningRuns({"2026-02-16"}, PlainRun);
+    EveningRuns({"2026-02-17", "2026-02-18", "2026-02-20", "2026-02-23", "2026-02-24", "2026-02-26"});
+    EveningRuns({"2026-02-27", "2026-03-02"}, PlainRun);
+    EveningRuns({"2026-03-03", "2026-03-05"});
+    SettleOn(Day("2026-03-06"));
+}
+
 // ---- sequences on one side of attendance: daily or period
 
 struct Side {
