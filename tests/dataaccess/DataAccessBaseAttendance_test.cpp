@@ -405,6 +405,21 @@ TEST_F(ReadBackTest, AStudentTheFilterRejectsIsNeitherWrittenNorMarked)
     EXPECT_EQ(Unsent(), (Strings{"S2|2024-01-05|2|L"}));
 }
 
+// A side the run did not stage (its filter was on) is not read back: what an
+// earlier run left in its table waits for a run that stages it again.
+TEST_F(ReadBackTest, ATableTheRunDidNotStageIsNotReadBack)
+{
+    Staged("INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, newcode) VALUES "
+           "('S1', '2024-01-05', 'AM', 'AttTimeFrameRef', 'A');"
+           "INSERT INTO PERIOD_ATT (stdkey, attdate, perkey, header, newcode, oldcode) VALUES "
+           "('S1', '2024-01-05', '2', 'AttPerRef', '', 'L');");
+    db_->LeaveOutOfReadBack("PERIOD_ATT");
+    const std::string name = ReadBack();
+    EXPECT_EQ(TableRows(name, "Cached Daily Attendance"), Strings{"S1|20240105|AM|A"});
+    EXPECT_EQ(TableRows(name, "Cached Period Attendance"), Strings{"(no table)"});
+    EXPECT_EQ(Unsent(), Strings{"S1|2024-01-05|2|"});
+}
+
 TEST_F(ReadBackTest, AHeaderNameGivenTwiceSendsItsRowsOnce)
 {
     Staged("INSERT INTO PERIOD_ATT (stdkey, attdate, perkey, header, newcode) VALUES "
