@@ -966,9 +966,9 @@ void QMXWriter::PublishUpdateFile()
     int synced = SyncToDisk(temporary.SystemPath(), false);
     const int error = synced != 0 ? synced : PutInPlace(temporary);
     if (error != 0) {
+        const std::string target = m_updateFileTarget.Path();
         DiscardUpdateFile();
-        XFileSpec::ThrowSystemError(error, std::string("Could not complete the update file: ") +
-                                               m_updateFileTarget.Path());
+        XFileSpec::ThrowSystemError(error, "Could not complete the update file: " + target);
     }
     const XFileSpec published = m_updateFileTarget;
     m_updateFileTarget = XFileSpec();

@@ -7,8 +7,6 @@
 // own name.
 #include "DataAccessBase.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
