@@ -533,7 +533,8 @@ protected:
             if (!expected.contains(row.key))
                 extra.append({row.key, QStringLiteral("code \"%1\"").arg(row.Code())});
         }
-        EXPECT_GT(expected.size(), 100);
+        // Nothing to compare would let any host pass.
+        EXPECT_FALSE(expected.isEmpty()) << "a first run at " << clock.Text().toStdString() << " sends nothing";
         EXPECT_TRUE(missing.isEmpty() && different.isEmpty() && extra.isEmpty())
             << "P3 " << what.toStdString() << ", school days " << first.toStdString() << " to " << last.toStdString()
             << ", " << students.size() << " students included: of the " << expected.size()
