@@ -9,6 +9,7 @@
 #include "ParamCodec.h"
 #include "ParamKeys.h"
 #include "ProcessStart.h"
+#include "RunFolderLock.h"
 #include "SharedConstants.h"
 #include "StatusFiles.h"
 #include "SystemText.h"
@@ -376,12 +377,20 @@ int MavoConfig::processCommandLine(int argc, char** argv)
         return finish(code, outputFolder, message);
     }
     if (command == Key::Run.name()) {
+        // A signal while the run waits for the folder ends it without a word
+        // there: the folder's status belongs to the run that holds it.
+        const QString unlocked = lockRunFolder(outputFolder);
         {
             std::lock_guard end(signalEndMutex_);
             signalEnd_.statusFolder = outputFolder;
             signalEnd_.failure = RunFailed;
         }
         prepareRun(outputFolder);
+        if (!unlocked.isEmpty())
+            emit writeLog(LogWarning,
+                          QStringLiteral("The import folder could not be locked against another run (")
+                              + unlocked + QStringLiteral("); this run goes on without the lock."),
+                          ProcessMethod);
         const int code = validating ? validateRun(variant) : commandRun(mode);
         return finish(code, outputFolder, RunFailed);
     }
@@ -394,6 +403,21 @@ int MavoConfig::processCommandLine(int argc, char** argv)
 }
 
 // ---------------------------------------------------------------- run
+
+QString MavoConfig::lockRunFolder(const QString& outputFolder)
+{
+    if (outputFolder.isEmpty())
+        return QString();
+    // Said before the wait, so that a run waiting for another is not taken
+    // for a hung one. The log file may live in the folder: only the console
+    // has it.
+    return RunFolderLock::acquire(outputFolder, [&] {
+        emit writeLog(LogInformational,
+                      QStringLiteral("Another run is working in the import folder ") + outputFolder
+                          + QStringLiteral("; waiting for it to end."),
+                      ProcessMethod);
+    });
+}
 
 void MavoConfig::prepareRun(const QString& outputFolder)
 {

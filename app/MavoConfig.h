@@ -68,6 +68,9 @@ private:
     // Deleted with the application object at the very end of the process.
     std::unique_ptr<AppTaskBase> taskOwner_;
     AppTaskBase* createTask(TaskFactory factory);
+    // Holds the import folder of a run until the process ends, waiting for
+    // a run already in it (RunFolderLock); why it could not be held, or empty.
+    QString lockRunFolder(const QString& outputFolder);
     void prepareRun(const QString& outputFolder);
     QString findHostConfigFile();
     void decodePasswordOptions();

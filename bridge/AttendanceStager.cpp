@@ -11,7 +11,7 @@ AttendanceStager::AttendanceStager(Stage stage) : m_stage(std::move(stage))
 AttendanceStager::~AttendanceStager()
 {
     if (m_worker.joinable())
-        Finish();
+        Abandon();
 }
 
 void AttendanceStager::Add(AttendanceRow&& row)
@@ -36,7 +36,24 @@ std::vector<StagingFailure> AttendanceStager::Drain()
     return std::exchange(m_failures, {});
 }
 
-std::vector<StagingFailure> AttendanceStager::Finish() noexcept
+std::vector<StagingFailure> AttendanceStager::Finish()
+{
+    Flush();
+    Stop();
+    // The rows of the last batches are staged by now, or the worker ended on
+    // an error the run must fail on; the failures stay for Abandon then.
+    std::lock_guard lock(m_mutex);
+    RethrowFailure();
+    return std::exchange(m_failures, {});
+}
+
+std::vector<StagingFailure> AttendanceStager::Abandon() noexcept
+{
+    Stop();
+    return std::exchange(m_failures, {});
+}
+
+void AttendanceStager::Stop() noexcept
 {
     {
         std::lock_guard lock(m_mutex);
@@ -54,7 +71,6 @@ std::vector<StagingFailure> AttendanceStager::Finish() noexcept
     m_changed.notify_all();
     if (m_worker.joinable())
         m_worker.join();
-    return std::exchange(m_failures, {});
 }
 
 void AttendanceStager::HandOver()

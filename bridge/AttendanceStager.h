@@ -29,7 +29,8 @@ struct StagingFailure {
 // until Drain or Finish has returned: the worker is using the connection.
 //
 // An exception the stage throws (anything but a failed row) ends the worker
-// and is thrown again from the caller's next Add or Drain.
+// and is thrown again from the caller's next Add, Drain or Finish: the run
+// fails on it as it would had it staged the row itself.
 class AttendanceStager
 {
 public:
@@ -54,14 +55,18 @@ public:
     void Flush();
     // Waits until every row added so far is staged; their failures, in order.
     std::vector<StagingFailure> Drain();
-    // Stages what was added unless the worker has failed, joins it and returns
-    // the failures not returned yet. Never throws, and never throws the
-    // worker's exception again: it is for the end and for the clean-up after
-    // a failure.
-    std::vector<StagingFailure> Finish() noexcept;
+    // Stages what was added, joins the worker and returns the failures not
+    // returned yet; throws the worker's exception when it ended on one.
+    std::vector<StagingFailure> Finish();
+    // The clean-up after a failure: stages what was added unless the worker
+    // has failed, joins it and returns the failures not returned yet. Never
+    // throws, and never throws the worker's exception again.
+    std::vector<StagingFailure> Abandon() noexcept;
 
 private:
     void HandOver();
+    // Stages what was added unless the worker has failed, and joins it.
+    void Stop() noexcept;
     void Work();
     void RethrowFailure();
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "BridgeTaskBase.h"
 #include "MavoExpCustomFieldList.h"
@@ -113,6 +114,10 @@ public:
     // Whether the shared database's UPDATECONFIG entry for element is missing
     // or older than 12 hours.
     virtual bool CheckSQLiteUpdateDate(const char* element);
+    // Whether the export includes the student of a staged row's key. The
+    // blanking passes over the rows of the others: the source still holds
+    // them, and the host keeps what it was sent of them. Every student here.
+    virtual bool IsStagedStudentIncluded(const char* studentKey);
 
     // ---- tables
 
@@ -179,15 +184,18 @@ public:
     // Creates DAILY_ATT or PERIOD_ATT; false when that fails (it does when the
     // table exists).
     bool CreateAttendanceTable(const char* table);
-    // Empties newcode of the rows dated from on (every row when from is
-    // unset); a failure ends the staging.
-    void BlankNewCodeInSQLiteDB(const char* table, const XDate& from);
+    // Empties newcode of the rows dated from from to to (either unset: no
+    // bound) whose student the export includes; a failure ends the staging.
+    void BlankNewCodeInSQLiteDB(const char* table, const XDate& from, const XDate& to = XDate());
     // Prepares the staging of DAILY_ATT or PERIOD_ATT and begins its import
-    // table: opens the database, moves the update date back by the overlap,
-    // blanks the new codes from there on.
+    // table: opens the database and sets the update date to the first day to
+    // read, the earlier of the saved update date and the table's last staged
+    // day, less the overlap (unset for a table that holds no row).
     void StartAttTable(const char* table, bool applyOverlap, bool extendWindowEnd);
     // Stages the rows of the current query that the filter accepts, window by
-    // window from the update date to today (within the school's dates).
+    // window from the update date to today (within the school's dates),
+    // after blanking the new codes of exactly the days it reads (when the
+    // table was started with the overlap).
     void WriteAttendanceTable(const XDate& schoolStart, const XDate& schoolEnd, RowFilter filter,
                               bool extendLastWindow);
     // Updates the staged row, or inserts it when it has a code; the number of
@@ -201,9 +209,19 @@ public:
     void DropAttendanceTable(const char* table);
     // Closes the connection and deletes the import folder's staging database.
     void DeleteAttendanceDatabase();
-    // Opens the transaction that marks the rows the read-back writes into the
-    // update file; PublishUpdateFile commits it. Nothing without a connection.
-    void BeginAttendanceMarks();
+    // Leaves DAILY_ATT or PERIOD_ATT out of this run's read-back: a side
+    // that the run did not stage. Read back, the rows an earlier run left in
+    // it would go out again.
+    void LeaveOutOfReadBack(const char* table);
+    bool IsLeftOutOfReadBack(const AttendanceTable& table) const;
+    // Opens the run's transaction of the staging database, unless it is open:
+    // the blanking and staging of both tables and the marks of the rows the
+    // read-back writes into the update file. PublishUpdateFile commits it;
+    // a failure rolls it back, so a failed run leaves the staging database
+    // as the last good run left it. Nothing without a connection.
+    void BeginAttendanceTransaction();
+    // Commits it: what the run staged and marked counts from now on.
+    void CommitAttendanceTransaction();
 
 protected:
     // The name of a column's source field for the trace lines of the first row;
@@ -216,13 +234,17 @@ protected:
     // "dd/mm/yyyy|hh:nn:ss " of now, which also becomes the time stamp member.
     XString TimeStampPrefix();
 
+    // The latest day of a row staged in table (unset when it holds none);
+    // false when it cannot be read.
+    bool LastStagedDay(const AttendanceTable& table, XDate& day);
     // The prepared statements of the table's per-row staging.
     AttendanceStatements& StatementsFor(const AttendanceTable& table);
     // UpsertAttendanceRow and InsertAttendanceRow without the log, which only
     // the main thread may write: a failure leaves its lines in failure. They
     // touch nothing but the staging database, its statements and the staged
-    // keys, so the staging's worker thread runs them.
-    int StageAttendanceRow(const AttendanceTable& table, const AttendanceRow& row, StagingFailure& failure);
+    // keys, so the staging's worker thread runs them. Virtual, so that a test
+    // can fail the worker thread where it stages.
+    virtual int StageAttendanceRow(const AttendanceTable& table, const AttendanceRow& row, StagingFailure& failure);
     // date is the row's date as staged (RowDate), made once per row; it is
     // bound without a copy, so it must outlive the statement's run.
     int InsertStagedRow(const AttendanceTable& table, const AttendanceRow& row, const XString& date,
@@ -230,10 +252,16 @@ protected:
     void LogStagingFailure(const StagingFailure& failure);
     // name joins the header names (a sorted set) unless it is there.
     void AddHeaderName(XVector& names, const XString& name);
-    // The open update file's name followed by ".tmp".
+    // The update file's name and its temporary one, from its stamp.
+    void NameUpdateFile(const XString& stamp);
+    // The open update file's name, as begun, followed by ".tmp".
     XFileSpec TemporaryUpdateFile() const;
     void DeleteTemporaryUpdateFiles();
-    void RollBackAttendanceMarks() noexcept;
+    void RollBackAttendanceTransaction() noexcept;
+    // Gives the complete update file (at temporary) its name without
+    // replacing any file, taking the next stamp while the name is taken;
+    // 0, or the errno of the failure.
+    int PutInPlace(const XFileSpec& temporary);
 
     bool m_updateMode = false;
     XDateTime m_startTime;
@@ -274,6 +302,8 @@ protected:
     XVector m_periodHeaderNames;
     XString m_currentAttendanceTable;
     bool m_extendWindowEnd = false;
+    // The staging blanks the days it reads (StartAttTable's applyOverlap).
+    bool m_blankReadDays = false;
 
     // Owned QMXColumn*, in the order added.
     XVector m_columns;
@@ -289,10 +319,15 @@ protected:
     std::unique_ptr<AttendanceStatements> m_attendanceStatements;
     // The keys staged into a table that was empty when its staging began.
     StagedKeyFilter m_stagedKeys;
-    // A transaction marks the rows of the open update file as sent.
-    bool m_attendanceMarksOpen = false;
+    // The run's transaction of the staging database is open.
+    bool m_attendanceTransactionOpen = false;
+    // The tables this run does not read back.
+    std::vector<const AttendanceTable*> m_leftOutOfReadBack;
     // The open update file's name; it is written under a temporary one.
     XFileSpec m_updateFileTarget;
+    // The stamp of that name, which its update pragma carries too.
+    XString m_updateStamp;
+    XFileSpec m_updateFileTemporary;
 
     XFileSpec m_masterFile;
     XFileSpec m_masterFolder;

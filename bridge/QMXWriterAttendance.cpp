@@ -9,6 +9,7 @@
 // of the clean-up before a full export, and the publishing of the update file
 // together with the marks of the rows it sends.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include "QMXWriter.h"
 #include "SchoolConfigFile.h"
 #include "SqliteQuery.h"
+#include "UpdateFileName.h"
 #include "XClock.h"
 #include "XTextFile.h"
 
@@ -49,6 +51,10 @@ constexpr char kTableQuery[] = "SELECT * FROM sqlite_master WHERE type='table' A
 constexpr char kTimeStampPattern[] = "dd/mm/yyyy|hh:nn:ss";
 constexpr char kDefaultOverlap[] = "14";
 constexpr char kCacheSize[] = "PRAGMA cache_size = -16384";  // KiB
+// The SQL function of the blanking that tells whether the export includes
+// the student of a staged row (QMXWriter::IsStagedStudentIncluded).
+constexpr char kIncludedFunction[] = "vesk_student_included";
+constexpr char kStagedDatePattern[] = "YYYY-MM-DD";
 
 // The update file is written under its name followed by this until it is
 // complete: a name that "*.QMV" does not match.
@@ -69,11 +75,51 @@ int SyncToDisk(const std::string& path, bool folder)
     return error;
 }
 
+// How often a complete update file looks for a name no file has taken.
+constexpr int kPublishAttempts = 100;
+
+// Renames from to to unless to exists; 0, or the errno of the failure
+// (EEXIST when to exists).
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that rename: a hard link is never made over an
+    // existing name either.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        // A temporary file left beside is removed by the next run.
+        unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // Nor hard links: the lock on the folder keeps the other runs out.
+    struct stat existing;
+    if (lstat(to.c_str(), &existing) == 0)
+        return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // Header names of the range columns.
 constexpr char kPeriodRangeHeader[] = "AttPerRef";
 constexpr char kTimeSlotRangeHeader[] = "AttTimeSlot";
 
 constexpr char kApostrophe[] = "'";
+
+// kIncludedFunction: 1 when the writer's export includes the student of the
+// key given, else 0.
+void IncludedStudent(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* writer = static_cast<QMXWriter*>(sqlite3_user_data(context));
+    const auto* key = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    try {
+        sqlite3_result_int(context, writer->IsStagedStudentIncluded(key ? key : "") ? 1 : 0);
+    } catch (...) {
+        sqlite3_result_error(context, "the students of the export cannot be told", -1);
+    }
+}
 
 XFileSpec AsFolder(const char* path)
 {
@@ -251,6 +297,10 @@ bool QMXWriter::SetAttendanceDatabase(const char* folder)
         if (m_attendanceDb.IsOpen())
             return true;
         m_attendanceDb.Open(database.Path(), "", kOpenReadWriteCreate);
+        if (sqlite3_create_function_v2(m_attendanceDb.Handle(), kIncludedFunction, 1,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, this, &IncludedStudent, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK)
+            throw XException(sqlite3_errmsg(m_attendanceDb.Handle()));
         // Every staged and every sent row is looked up by its key. A cache
         // larger than the default 2 MB helped while rows were marked one by
         // one; 16 MB stage and send a year of 60,000 students as fast as 64 MB
@@ -305,22 +355,52 @@ bool QMXWriter::TableExists(sqlite::Database& database, const char* name)
     }
 }
 
-void QMXWriter::BlankNewCodeInSQLiteDB(const char* table, const XDate& from)
+void QMXWriter::BlankNewCodeInSQLiteDB(const char* table, const XDate& from, const XDate& to)
 {
     const AttendanceTable* known = AttendanceTables::Find(table);
     if (!known)
         return;
     try {
+        // An unset first day formats as empty text, which every date follows.
         XString sql;
-        sql.Format(128, "UPDATE %s SET %s='' WHERE %s >= ?", known->name, AttendanceTable::kNewCode,
-                   AttendanceTable::kAttDate);
+        sql.Format(192, "UPDATE %s SET %s='' WHERE %s >= ?%s AND %s(%s)", known->name, AttendanceTable::kNewCode,
+                   AttendanceTable::kAttDate, to.day == XDate::kUnset ? "" : " AND attdate <= ?",
+                   kIncludedFunction, AttendanceTable::kStdKey);
         sqlite::Query blank(m_attendanceDb, sql);
         blank.BindText(1, from.Format(AttendanceTable::kDatePattern));
+        if (to.day != XDate::kUnset)
+            blank.BindText(2, to.Format(AttendanceTable::kDatePattern));
         blank.Step();
     } catch (const XException& e) {
         // Staging on top of codes that were not blanked would never send the
         // rows the source has dropped since: the host would keep them.
         LogAndThrow(LogError, XString("Attendance::BlankNewCodeInSQLiteDB: ") + e.what(), XString());
+    }
+}
+
+bool QMXWriter::IsStagedStudentIncluded(const char*)
+{
+    return true;
+}
+
+bool QMXWriter::LastStagedDay(const AttendanceTable& table, XDate& day)
+{
+    day = XDate();
+    try {
+        // The name is one of the two constants, never outside text.
+        sqlite::Query query(m_attendanceDb, (XString("SELECT max(attdate) FROM ") + table.name +
+                                             " WHERE attdate <> ''")
+                                                .Buffer());
+        if (query.Step()) {
+            const char* text = query.StringColumn(0);
+            if (text)
+                day.Parse(kStagedDatePattern, text);
+        }
+        return true;
+    } catch (const XException& e) {
+        Log(LogDebug, XString("Attendance: the last staged day of ") + table.name + " cannot be read: " + e.what(),
+            XString());
+        return false;
     }
 }
 
@@ -340,6 +420,7 @@ void QMXWriter::StartAttTable(const char* table, bool applyOverlap, bool extendW
     const XString none;
     m_currentAttendanceTable = table;
     m_extendWindowEnd = extendWindowEnd;
+    m_blankReadDays = applyOverlap;
     Log(LogInformational, XString("Start Attendance Table at: ") + TimeStampPrefix(), none);
 
     SetAttendanceDatabase(m_importFolder.Path());
@@ -353,11 +434,29 @@ void QMXWriter::StartAttTable(const char* table, bool applyOverlap, bool extendW
     Log(LogDebug, XString("StartAttTable: After: Update Date is: ") + m_updateDate.Format(m_dateFormat), none);
     if (applyOverlap) {
         m_overlap = ReadSchoolConfigOverlap(m_importFolder);
-        if (m_overlap.Length() == 0)
+        if (m_overlap.Length() == 0) {
             m_overlap = kDefaultOverlap;
+        } else if (!m_overlap.IsAllDigits()) {
+            // "-3" would stage only today, and a fraction would be cut.
+            Log(LogWarning,
+                XString("OverlapInDays \"") + m_overlap + "\" of " + SchoolConfigFile::kFileName +
+                    " is not a whole number of days; " + kDefaultOverlap + " days are used.",
+                none);
+            m_overlap = kDefaultOverlap;
+        }
+        // The update date is shared by both tables: a table that a filter
+        // left out of the runs since its last staged day is read from that
+        // day, and one that holds no row from the school's first day, as a
+        // first run reads it.
+        XDate lastStaged;
+        if (known && LastStagedDay(*known, lastStaged)) {
+            if (lastStaged.day == XDate::kUnset)
+                m_updateDate = XDate();
+            else if (m_updateDate.day != XDate::kUnset && lastStaged < m_updateDate)
+                m_updateDate = lastStaged;
+        }
         if (m_updateDate.day != XDate::kUnset && m_updateDate.day != 0)
             m_updateDate = m_updateDate - m_overlap.ToInt();
-        BlankNewCodeInSQLiteDB(table, m_updateDate);
     }
     Log(LogDebug, XString("StartAttTable: Before StartTable: Update Date is: ") + m_updateDate.Format(m_dateFormat),
         none);
@@ -517,13 +616,12 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         }
     };
 
-    m_attendanceDb.Execute("begin transaction");
-    // Into an empty table every key is new until it has been staged: the
-    // update that would look for its row is left out then.
-    if (TableIsEmpty(m_currentAttendanceTable))
-        m_stagedKeys.Start();
-    else
-        m_stagedKeys.Stop();
+    // The run's transaction: without a connection this fails with the
+    // wrapper's own error.
+    if (!m_attendanceTransactionOpen) {
+        m_attendanceDb.Execute("begin transaction");
+        m_attendanceTransactionOpen = true;
+    }
     auto logDates = [&](const char* startLabel, const char* endLabel) {
         Log(LogDebug, XString("Update Date is: ") + m_updateDate.Format(m_dateFormat), method);
         Log(LogDebug, XString("startUpdateDate is: ") + first.Format(m_dateFormat), method);
@@ -534,6 +632,29 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
     logDates("School Start Date is: ", "School End Date is: ");
 
     try {
+        if (m_blankReadDays) {
+            // Exactly the days the windows below read again: a row blanked
+            // outside them would stay blank and go out empty for good.
+            XDate from;
+            XDate to;
+            XDate next = cursor;
+            for (bool firstWindow = true, lastWindow = false; !lastWindow; firstWindow = false) {
+                lastWindow = NextAttendanceWindow(next, first, last, schoolStart, schoolEnd, extendLastWindow);
+                if (firstWindow)
+                    from = first;
+                to = m_extendWindowEnd ? last + 1 : last;
+            }
+            BlankNewCodeInSQLiteDB(m_currentAttendanceTable, from, to);
+            first = XDate();
+            last = XDate();
+        }
+        // Into an empty table every key is new until it has been staged: the
+        // update that would look for its row is left out then.
+        if (TableIsEmpty(m_currentAttendanceTable))
+            m_stagedKeys.Start();
+        else
+            m_stagedKeys.Stop();
+
         for (bool lastWindow = false; !lastWindow;) {
             lastWindow = NextAttendanceWindow(cursor, first, last, schoolStart, schoolEnd, extendLastWindow);
             logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
@@ -578,23 +699,18 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         settle(stager.Finish());
     } catch (...) {
         m_currentColumn = nullptr;
-        // The rows handed over are staged, and the worker is done with the
-        // connection, before the transaction ends.
-        settle(stager.Finish());
+        // The worker is done with the connection before the transaction
+        // ends; the rows it could not stage are logged.
+        settle(stager.Abandon());
         m_stagedKeys.Stop();
         Log(LogInformational, "Write Attendance Table: Failed with Error.  Cleaning up.", none);
-        // What was staged stays: it is only sent once a complete update file
-        // carries it.
-        try {
-            m_attendanceDb.Execute("commit transaction");
-        } catch (const XException& e) {
-            Log(LogError, XString("Write Attendance Table: ") + e.what(), none);
-        }
+        // Nothing of the failed run stays: a window blanked and not staged
+        // again would go out empty with the next run that reads back.
+        RollBackAttendanceTransaction();
         ClearAttendanceFilter();
         throw;
     }
     m_stagedKeys.Stop();
-    m_attendanceDb.Execute("commit transaction");
     ClearAttendanceFilter();
 
     if (undatedRows > 0)
@@ -602,11 +718,13 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
             XString("SQLite Attendance: ") + XString(undatedRows) + " rows of " + m_currentAttendanceTable +
                 " have no readable date and were not staged.",
             none);
-    if (failedRows > 0)
+    if (failedRows > 0) {
+        RollBackAttendanceTransaction();
         LogAndThrow(LogCritical,
                     XString("SQLite Attendance: ") + XString(failedRows) + " rows of " + m_currentAttendanceTable +
                         " could not be staged.",
                     none);
+    }
 }
 
 int QMXWriter::UpsertAttendanceRow(const char* table, const AttendanceRow& row)
@@ -720,7 +838,8 @@ bool QMXWriter::CheckSQLiteUpdateDate(const char* element)
     try {
         sqlite::Query query(m_attendanceDb, kUpdateConfigQuery);
         query.BindText(1, element);
-        Log(LogProprietary, XString("UpdateConfig Query: ") + query.Sql(), XString());
+        // With the element in place of its parameter, as the query runs.
+        Log(LogProprietary, XString("UpdateConfig Query: ") + query.ExpandedSql().Text(), XString());
         XDateTime updated;
         while (query.Step()) {
             const char* text = query.StringColumn("UPDATED");
@@ -754,7 +873,7 @@ void QMXWriter::DropAttendanceTable(const char* table)
 void QMXWriter::DeleteAttendanceDatabase()
 {
     m_attendanceStatements.reset();
-    m_attendanceMarksOpen = false;
+    m_attendanceTransactionOpen = false;
     m_attendanceDb.Close();
     if (m_importFolder.PathLength() == 0)
         return;
@@ -774,31 +893,61 @@ void QMXWriter::DeleteAttendanceDatabase()
 
 // ---- the rows an update file sends
 
-void QMXWriter::BeginAttendanceMarks()
+void QMXWriter::LeaveOutOfReadBack(const char* table)
 {
-    if (m_attendanceMarksOpen || !m_attendanceDb.IsOpen())
-        return;
-    m_attendanceDb.Execute("begin transaction");
-    m_attendanceMarksOpen = true;
+    const AttendanceTable* known = AttendanceTables::Find(table);
+    if (known && !IsLeftOutOfReadBack(*known))
+        m_leftOutOfReadBack.push_back(known);
 }
 
-void QMXWriter::RollBackAttendanceMarks() noexcept
+bool QMXWriter::IsLeftOutOfReadBack(const AttendanceTable& table) const
 {
-    if (!m_attendanceMarksOpen)
+    for (const AttendanceTable* left : m_leftOutOfReadBack)
+        if (left == &table)
+            return true;
+    return false;
+}
+
+void QMXWriter::BeginAttendanceTransaction()
+{
+    if (m_attendanceTransactionOpen || !m_attendanceDb.IsOpen())
         return;
-    m_attendanceMarksOpen = false;
+    m_attendanceDb.Execute("begin transaction");
+    m_attendanceTransactionOpen = true;
+}
+
+void QMXWriter::CommitAttendanceTransaction()
+{
+    if (!m_attendanceTransactionOpen)
+        return;
+    m_attendanceDb.Execute("commit transaction");
+    m_attendanceTransactionOpen = false;
+}
+
+void QMXWriter::RollBackAttendanceTransaction() noexcept
+{
+    if (!m_attendanceTransactionOpen)
+        return;
+    m_attendanceTransactionOpen = false;
     try {
         m_attendanceDb.Execute("rollback transaction");
     } catch (const XException& e) {
-        Log(LogError, XString("Attendance: the marks could not be rolled back: ") + e.what(), XString());
+        Log(LogError, XString("Attendance: the staging could not be rolled back: ") + e.what(), XString());
     }
+}
+
+void QMXWriter::NameUpdateFile(const XString& stamp)
+{
+    m_updateStamp = stamp;
+    m_updateFileTarget = XFileSpec(m_importFolder.Path());
+    m_updateFileTarget.SetName(UpdateFileName::For(stamp));
+    m_updateFileTemporary = m_updateFileTarget;
+    m_updateFileTemporary.SetName(XString(m_updateFileTarget.Name()) + kTemporarySuffix);
 }
 
 XFileSpec QMXWriter::TemporaryUpdateFile() const
 {
-    XFileSpec temporary(m_updateFileTarget);
-    temporary.SetName(XString(m_updateFileTarget.Name()) + kTemporarySuffix);
-    return temporary;
+    return m_updateFileTemporary;
 }
 
 void QMXWriter::DeleteTemporaryUpdateFiles()
@@ -815,15 +964,16 @@ void QMXWriter::PublishUpdateFile()
         return;
     const XFileSpec temporary = TemporaryUpdateFile();
     int synced = SyncToDisk(temporary.SystemPath(), false);
-    if (synced != 0 || std::rename(temporary.SystemPath().c_str(), m_updateFileTarget.SystemPath().c_str()) != 0) {
-        const int error = synced != 0 ? synced : errno;
+    const int error = synced != 0 ? synced : PutInPlace(temporary);
+    if (error != 0) {
+        const std::string target = m_updateFileTarget.Path();
         DiscardUpdateFile();
-        XFileSpec::ThrowSystemError(error, std::string("Could not complete the update file: ") +
-                                               m_updateFileTarget.Path());
+        XFileSpec::ThrowSystemError(error, "Could not complete the update file: " + target);
     }
     const XFileSpec published = m_updateFileTarget;
     m_updateFileTarget = XFileSpec();
-    if (!m_attendanceMarksOpen)
+    m_updateStamp = XString();
+    if (!m_attendanceTransactionOpen)
         return;
     try {
         XFileSpec folder(published);
@@ -831,12 +981,11 @@ void QMXWriter::PublishUpdateFile()
         synced = SyncToDisk(folder.SystemPath(), true);
         if (synced != 0)
             XFileSpec::ThrowSystemError(synced, "Could not write the update file's folder to the disk");
-        m_attendanceDb.Execute("commit transaction");
-        m_attendanceMarksOpen = false;
+        CommitAttendanceTransaction();
     } catch (const XException& e) {
         // The rows stay unsent, so the file that sends them goes too: the next
         // run sends them in a file of its own.
-        RollBackAttendanceMarks();
+        RollBackAttendanceTransaction();
         try {
             published.Delete();
         } catch (const XException& removal) {
@@ -849,17 +998,37 @@ void QMXWriter::PublishUpdateFile()
     }
 }
 
+int QMXWriter::PutInPlace(const XFileSpec& temporary)
+{
+    // Never over another update file: the rows of a file replaced would be
+    // lost to the host while they count as sent. A name taken since the file
+    // was begun (by a run that could not lock the folder, or by hand) gives
+    // way to the next stamp.
+    XString wanted = m_updateStamp;
+    for (int attempt = 0; attempt < kPublishAttempts && wanted.Length() > 0; ++attempt) {
+        m_updateStamp = UpdateFileName::Choose(m_importFolder, wanted);
+        m_updateFileTarget.SetName(UpdateFileName::For(m_updateStamp));
+        const int error = RenameWithoutReplacing(temporary.SystemPath(), m_updateFileTarget.SystemPath());
+        if (error != EEXIST)
+            return error;
+        // Taken by something that is no update file, a folder say.
+        wanted = UpdateFileName::After(m_updateStamp);
+    }
+    return EEXIST;
+}
+
 void QMXWriter::DiscardUpdateFile()
 {
     if (m_updateFile) {
         m_updateFile->Release();
         m_updateFile = nullptr;
     }
-    RollBackAttendanceMarks();
+    RollBackAttendanceTransaction();
     if (m_updateFileTarget.PathLength() == 0)
         return;
     const XFileSpec temporary = TemporaryUpdateFile();
     m_updateFileTarget = XFileSpec();
+    m_updateStamp = XString();
     try {
         temporary.Delete();
     } catch (const XException& e) {

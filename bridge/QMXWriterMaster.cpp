@@ -4,6 +4,7 @@
 #include "LogManager.h"
 #include "MavoExpHeader.h"
 #include "QMXWriter.h"
+#include "UpdateFileName.h"
 #include "XClock.h"
 #include "XFile.h"
 #include "XTextFile.h"
@@ -13,9 +14,7 @@ namespace {
 constexpr char kLineEnd[] = "\r\n";
 constexpr int kRuleLength = 91;
 constexpr char kMasterFileExtension[] = ".QMX";
-constexpr char kUpdateFilePrefix[] = "Update ";
-constexpr char kUpdateFileExtension[] = ".QMV";
-constexpr char kStampPattern[] = "YYYYMMDDHHNNSS";
+using UpdateFileName::kStampPattern;
 constexpr char kBuildDateParsePattern[] = "MMM DD YYYY HH:NN:SS";
 constexpr char kBuildDatePattern[] = "MMM DD, YYYY";
 constexpr char kGeneratedPattern[] = "MMM DD, YYYY HH:NN:SS";
@@ -227,7 +226,11 @@ void QMXWriter::WritePragmas(XFile& file)
 
 void QMXWriter::WriteUpdatePragmas(XFile& file)
 {
-    WritePragma(file, "Update", PragmaLine("update", XClock::Now().Format(kStampPattern)));
+    // The stamp of the file's name, which is now unless an update file in the
+    // folder already has that stamp or a later one: the pragma then orders
+    // the files as their names do.
+    const XString stamp = m_updateStamp.Length() > 0 ? m_updateStamp : XClock::Now().Format(kStampPattern);
+    WritePragma(file, "Update", PragmaLine("update", stamp));
     WritePragmas(file);
 }
 
@@ -247,9 +250,8 @@ void QMXWriter::BeginUpdateFile(XTextFile* file)
 {
     m_updateMode = true;
     m_startTime = XClock::Now();
-    m_updateFileTarget = XFileSpec(m_importFolder.Path());
-    m_updateFileTarget.SetName(XString(kUpdateFilePrefix) + XClock::Now().Format(kStampPattern) + kUpdateFileExtension);
     DeleteTemporaryUpdateFiles();
+    NameUpdateFile(UpdateFileName::Choose(m_importFolder, XClock::Now().Format(kStampPattern)));
     m_updateFile = file;
     file->Open(TemporaryUpdateFile(), XFile::kWrite, false);
 

@@ -226,13 +226,7 @@ private:
 
     // What differs between the daily and the period read-back.
     struct ReadBackTexts;
-    // The cached tables read on connections of their own (see the .cpp).
-    struct ReadAhead;
-    std::unique_ptr<ReadAhead> StartReadAhead();
-    void MarkAhead(ReadAhead& ahead);
-    // Writes the rows of the cached table as its reader read them; false
-    // when the run must read them itself.
-    bool WriteReadAhead(const AttendanceTable& table, const XString& headerName, const ReadBackTexts& texts);
+    // One table's read-back, unless the run left it out or it does not exist.
     void ReadBackAttendance(const AttendanceTable& table, XVector& headerNames, bool useStudentFilter,
                             const ReadBackTexts& texts);
     // One cached table of the update file: the rows staged under the header name.
@@ -249,6 +243,4 @@ private:
 
     // ColumnHandle*, not owned.
     XVector m_columnHandles;
-    // Set while CreateStudentAttendanceFromDB runs with readers; not owned.
-    ReadAhead* m_readAhead = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AttendanceTable.h"
 #include "DatabaseType.h"
 #include "DeleteAllObjects.h"
 #include "ImportFileNames.h"
@@ -211,8 +212,10 @@ const std::vector<ExpEngine::ExportStep>& ExpEngine::ExportSteps()
 const std::vector<ExpEngine::AttendanceStep>& ExpEngine::AttendanceSteps()
 {
     static const std::vector<AttendanceStep> steps = {
-        {&ExpEngine::ExportPeriodAttendance, &ExpEngine::m_filterPeriod, "Filtering Period Attendance"},
-        {&ExpEngine::ExportDailyAttendance, &ExpEngine::m_filterDaily, "Filtering Daily Attendance"},
+        {&ExpEngine::ExportPeriodAttendance, &ExpEngine::m_filterPeriod, "Filtering Period Attendance",
+         AttendanceTables::Period.name},
+        {&ExpEngine::ExportDailyAttendance, &ExpEngine::m_filterDaily, "Filtering Daily Attendance",
+         AttendanceTables::Daily.name},
     };
     return steps;
 }
@@ -355,19 +358,22 @@ void ExpEngine::RemoveDataFilesNotWritten()
 void ExpEngine::RunAttendance()
 {
     // Staged without their codes every row would be rejected after the window
-    // was blanked, and the host told to clear them all: no update file then.
-    if (!AttendanceCodesReadable())
-        return;
+    // was blanked, and the host told to clear them all: the update file goes
+    // without attendance tables then.
+    const bool codesReadable = AttendanceCodesReadable();
     XTextFile file('\t');
     UpdateFileScope scope(m_updateFile);
     try {
         BeginUpdateFile(&file);
-        if (m_schoolStartDate.day != kNoStartDay && m_schoolEndDate.day != 0) {
+        if (codesReadable && m_schoolStartDate.day != kNoStartDay && m_schoolEndDate.day != 0) {
             for (const AttendanceStep& step : AttendanceSteps()) {
-                if (this->*step.skipFlag)
+                if (this->*step.skipFlag) {
                     Log(LogInformational, step.skipLine, kNoMethod);
-                else
+                    // What this run has not staged it does not read back.
+                    LeaveOutOfReadBack(step.table);
+                } else {
                     (this->*step.run)(m_schoolStartDate, m_schoolEndDate);
+                }
             }
             WriteAttendanceTables();
         }

@@ -89,6 +89,7 @@ public:
 
     using DataAccessBase::IsStudentIncluded;
     bool IsStudentIncluded();
+    bool IsStagedStudentIncluded(const char* studentKey) override;
     bool IsStaffIncluded();
     bool IsTrackIncluded();
     bool HasAttCode();
@@ -283,6 +284,8 @@ protected:
         void (ExpEngine::*run)(const XDate& from, const XDate& to);
         bool ExpEngine::*skipFlag;
         const char* skipLine;
+        // The staging table the step fills.
+        const char* table;
     };
     // One look-up filler; the SQL Server form where the source has one.
     struct CacheFiller {

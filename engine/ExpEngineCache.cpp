@@ -104,6 +104,11 @@ bool ExpEngine::IsStudentIncluded()
     return IsKeyInCache(m_studentIdField, &m_includedStudentCache, m_includedStudentNumbers);
 }
 
+bool ExpEngine::IsStagedStudentIncluded(const char* studentKey)
+{
+    return FindPair(m_includedStudentCache, studentKey) != nullptr;
+}
+
 bool ExpEngine::IsStaffIncluded()
 {
     return IsKeyInCache(m_staffIdField, &m_includedStaffCache, m_includedStaffNumbers);

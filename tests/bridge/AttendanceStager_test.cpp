@@ -1,7 +1,8 @@
 // The staging thread: rows staged in the order they were added, failures
 // handed back in that order with the window that added them, an exception
-// of the worker thrown again to the caller, and every row handed over staged
-// and the thread joined when the caller leaves by an exception of its own.
+// of the worker thrown again to the caller wherever it happened (in the
+// last batch too), and every row handed over staged and the thread joined
+// when the caller leaves by an exception of its own.
 
 #include "AttendanceStager.h"
 
@@ -94,10 +95,27 @@ TEST(AttendanceStager, AnExceptionOfTheWorkerReachesTheCallerAfterTheRowsBeforeI
     }
     EXPECT_TRUE(thrown);
     // The clean-up neither throws it again nor stages anything after it.
-    const std::vector<StagingFailure> failures = stager.Finish();
+    const std::vector<StagingFailure> failures = stager.Abandon();
     ASSERT_EQ(staged.rows.size(), 300u - 43u);
     EXPECT_EQ(staged.rows.back(), "299");
     EXPECT_EQ(failures.size(), 43u);
+}
+
+// After the last hand-over nothing else would see the worker's error: the
+// run must fail on it all the same, and the failed rows before it stay to be
+// logged.
+TEST(AttendanceStager, AnExceptionOfTheWorkerInTheLastRowsReachesTheCallerAtTheEnd)
+{
+    for (const int rows : {1, int(AttendanceStager::kBatchRows) + 5, 3 * int(AttendanceStager::kBatchRows)}) {
+        Staged staged;
+        staged.throwAt = rows - 1;
+        AttendanceStager stager(staged.Stage());
+        for (int n = 0; n < rows; ++n)
+            stager.Add(Row(n));
+        EXPECT_THROW(stager.Finish(), std::bad_alloc) << rows << " rows";
+        EXPECT_EQ(staged.rows.size(), std::size_t(rows - 1) - (rows - 1 + 3) / 7) << rows << " rows";
+        EXPECT_EQ(stager.Abandon().size(), std::size_t(rows - 1 + 3) / 7) << rows << " rows";
+    }
 }
 
 TEST(AttendanceStager, LeftByTheCallersExceptionTheRowsAddedAreStagedAndTheThreadJoined)
@@ -111,7 +129,7 @@ TEST(AttendanceStager, LeftByTheCallersExceptionTheRowsAddedAreStagedAndTheThrea
                 stager.Add(Row(n));
             throw std::runtime_error("the source went away");
         } catch (...) {
-            failures = stager.Finish();
+            failures = stager.Abandon();
             throw;
         }
     } catch (const std::runtime_error&) {

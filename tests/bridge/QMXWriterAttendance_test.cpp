@@ -5,6 +5,8 @@
 
 #include "QMXWriterFixture.h"
 
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -193,7 +195,7 @@ TEST_F(StagingTest, TheSameRowSeenAgainInOneStagingIsOneRow)
     EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-01|1-1|AttPerRef|L|~||||||"}));
 }
 
-TEST_F(StagingTest, ARangeThatIsNotNumericEndsTheStagingWithWhatWasStaged)
+TEST_F(StagingTest, ARangeThatIsNotNumericEndsTheStagingAndLeavesNothingOfIt)
 {
     try {
         Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttStartPerRef", "AttEndPerRef", "AttAttCodeRef"},
@@ -205,7 +207,7 @@ TEST_F(StagingTest, ARangeThatIsNotNumericEndsTheStagingWithWhatWasStaged)
     EXPECT_TRUE(writer.HasLog("3|SQLite Attendance: Unsupported header: AttPerRef, cannot continue because Periods or "
                               "Timeframes are not numeric.|"));
     EXPECT_TRUE(writer.HasLog("7|Write Attendance Table: Failed with Error.  Cleaning up.|"));
-    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-15|1|AttPerRef|A|~||||||"}));
+    EXPECT_EQ(Staged("PERIOD_ATT"), Strings{});
     // The staging's transaction is over.
     writer.m_attendanceDb.Execute("begin transaction; rollback transaction;");
 }
@@ -222,39 +224,93 @@ TEST_F(StagingTest, OnlyTheFirstUnsupportedOrUntestedHeaderOfTheWritersLifeIsLog
     EXPECT_TRUE(writer.HasLog("4|SQLite Attendance: Unsupported header: AttColour, skipping.|"));
 }
 
-TEST_F(StagingTest, TheWindowIsBlankedFromTheUpdateDateLessTheOverlap)
+// The staging blanks exactly the days its windows read again (today is
+// 15 March), and of those only the rows of the students the export
+// includes: a row blanked and not staged again is sent empty, and the host
+// deletes the record.
+TEST_F(StagingTest, TheBlankingReachesExactlyTheDaysReadAgainOfTheStudentsIncluded)
 {
     const struct {
         const char* what;
         const char* updateDate;  // null: no run-state file
         const char* overlap;
-        const char* firstBlanked;  // null: every row
+        XDate schoolStart;
+        Strings blanked;
         const char* savedOverlap;
     } cases[] = {
-        {"a first run blanks every row", nullptr, "", nullptr, "14"},
-        {"fourteen days when none was saved", "20-Jan-2024", "", "2024-01-06", "14"},
-        {"the saved overlap", "20-Jan-2024", "3", "2024-01-17", "3"},
+        {"a first run reads the year from its first day", nullptr, "", Ymd(2024, 1, 1),
+         {"2024-01-05", "2024-01-06", "2024-01-16", "2024-01-17", "2024-03-15"}, "14"},
+        {"fourteen days when none was saved", "20-Jan-2024", "", Ymd(2024, 1, 1),
+         {"2024-01-06", "2024-01-16", "2024-01-17", "2024-03-15"}, "14"},
+        {"the saved overlap", "20-Jan-2024", "3", Ymd(2024, 1, 1), {"2024-01-17", "2024-03-15"}, "3"},
+        {"a school year that begins after the update date less the overlap", "20-Jan-2024", "", Ymd(2024, 1, 16),
+         {"2024-01-16", "2024-01-17", "2024-03-15"}, "14"},
+        {"a clock set back before the update date", "24-Mar-2024", "3", Ymd(2024, 1, 1), {"2024-03-15"}, "3"},
+        {"an overlap below zero", "20-Jan-2024", "-3", Ymd(2024, 1, 1),
+         {"2024-01-06", "2024-01-16", "2024-01-17", "2024-03-15"}, "14"},
+        {"an overlap that is no whole number", "20-Jan-2024", "1.5", Ymd(2024, 1, 1),
+         {"2024-01-06", "2024-01-16", "2024-01-17", "2024-03-15"}, "14"},
     };
+    // S2 is no longer included: his rows stay as they were sent.
+    writer.included = [](const char* student) { return std::string(student) != "S2"; };
     for (const auto& c : cases) {
         std::remove((folder + "SchoolConfig.xml").c_str());
         if (c.updateDate)
             SaveUpdateDate(c.updateDate, c.overlap);
         ASSERT_TRUE(writer.SetAttendanceDatabase(folder.c_str()));
-        writer.CreateAttendanceTable("PERIOD_ATT");
         Clear();
         writer.m_attendanceDb.Execute(
             "INSERT INTO PERIOD_ATT (stdkey, attdate, perkey, header, newcode, oldcode) VALUES "
             "('S1', '2024-01-05', '1-1', 'AttPerRef', 'A', 'A'), ('S1', '2024-01-06', '1-1', 'AttPerRef', 'A', 'A'),"
-            "('S1', '2024-01-16', '1-1', 'AttPerRef', 'A', 'A'), ('S1', '2024-01-17', '1-1', 'AttPerRef', 'A', 'A')");
-        writer.StartAttTable("PERIOD_ATT", true, false);
-        writer.ResetTable();
-        const std::string first = c.firstBlanked ? c.firstBlanked : "";
+            "('S1', '2024-01-16', '1-1', 'AttPerRef', 'A', 'A'), ('S1', '2024-01-17', '1-1', 'AttPerRef', 'A', 'A'),"
+            "('S1', '2024-03-15', '1-1', 'AttPerRef', 'A', 'A'), ('S1', '2024-03-25', '1-1', 'AttPerRef', 'A', 'A'),"
+            "('S2', '2024-03-15', '1-1', 'AttPerRef', 'A', 'A')");
+        writer.logs.clear();
+        Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"}, {}, c.schoolStart);
+        Strings blanked;
         for (const std::string& row : Staged("PERIOD_ATT")) {
-            const std::string date = row.substr(3, 10);
-            const bool blanked = row.find("|AttPerRef||A|") != std::string::npos;
-            EXPECT_EQ(blanked, date >= first) << c.what << ": " << row;
+            if (row.find("|AttPerRef||A|") != std::string::npos)
+                blanked.push_back(row.substr(0, 2) == "S1" ? row.substr(3, 10) : row);
         }
+        EXPECT_EQ(blanked, c.blanked) << c.what;
         EXPECT_STREQ(writer.m_overlap.Buffer(), c.savedOverlap) << c.what;
+        const bool warned = writer.HasLog(std::string("4|OverlapInDays \"") + c.overlap +
+                                          "\" of SchoolConfig.xml is not a whole number of days; 14 days are used.|");
+        EXPECT_EQ(warned, std::string(c.savedOverlap) != c.overlap && *c.overlap) << c.what;
+    }
+}
+
+// The update date is shared by both tables: a table that holds no row yet is
+// read from the school's first day, and one whose last staged day lies
+// before the update date (its side was filtered out since) from that day.
+TEST_F(StagingTest, ATableIsReadFromItsOwnLastStagedDayOrFromTheSchoolsFirstDay)
+{
+    const struct {
+        const char* what;
+        const char* lastStaged;  // null: the table holds no row
+        const char* firstRead;
+    } cases[] = {
+        {"a table that holds no row", nullptr, "20240101"},
+        {"a table staged up to the update date", "2024-03-14", "20240229"},
+        {"a table staged last a month before", "2024-02-10", "20240127"},
+    };
+    for (const auto& c : cases) {
+        SaveUpdateDate("14-Mar-2024", "");
+        ASSERT_TRUE(writer.SetAttendanceDatabase(folder.c_str()));
+        Clear();
+        if (c.lastStaged)
+            writer.m_attendanceDb.Execute((std::string("INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, "
+                                                       "newcode, oldcode) VALUES ('S1', '") +
+                                           c.lastStaged + "', 'AM', 'AttTimeFrameRef', 'A', 'A')")
+                                              .c_str());
+        writer.logs.clear();
+        Stage("DAILY_ATT", {"AttStdRef", "AttDate", "AttAttCodeRef"}, {}, Ymd(2024, 1, 1));
+        std::string first;
+        for (const std::string& line : writer.logs) {
+            if (first.empty() && line.rfind("7|Reading Student Daily Attendance (", 0) == 0)
+                first = line.substr(std::string("7|Reading Student Daily Attendance (").size(), 8);
+        }
+        EXPECT_EQ(first, c.firstRead) << c.what;
     }
 }
 
@@ -285,7 +341,7 @@ TEST_F(StagingTest, ARowAlreadySentKeepsItsOldCodeUntilItIsSentAgain)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PERIOD_ATT"), 1);
 }
 
-TEST_F(StagingTest, AWindowWhoseQueryCannotBeOpenedEndsTheStagingAfterTheWindowsBefore)
+TEST_F(StagingTest, AWindowWhoseQueryCannotBeOpenedEndsTheStagingAndLeavesNothingOfIt)
 {
     int opened = 0;
     writer.open = [&] { return ++opened < 2; };
@@ -299,11 +355,12 @@ TEST_F(StagingTest, AWindowWhoseQueryCannotBeOpenedEndsTheStagingAfterTheWindows
     }
     EXPECT_EQ(opened, 2);
     EXPECT_TRUE(writer.HasLog("7|Write Attendance Table: Failed with Error.  Cleaning up.|"));
-    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-02|1-1|AttPerRef|A|~||||||"}));
+    // The first window's row goes with the rest of the failed staging.
+    EXPECT_EQ(Staged("PERIOD_ATT"), Strings{});
     writer.m_attendanceDb.Execute("begin transaction; rollback transaction;");
 }
 
-TEST_F(StagingTest, RowsThatCannotBeStagedAreCountedAndEndTheStagingAfterTheOthers)
+TEST_F(StagingTest, RowsThatCannotBeStagedAreCountedAndFailTheStagingAfterTheOthers)
 {
     Stage("PERIOD_ATT", {"AttStdRef"}, {});
     writer.m_attendanceDb.Execute("CREATE TRIGGER refuse BEFORE INSERT ON PERIOD_ATT WHEN NEW.stdkey = 'S2' "
@@ -330,8 +387,28 @@ TEST_F(StagingTest, RowsThatCannotBeStagedAreCountedAndEndTheStagingAfterTheOthe
     const std::size_t statement = at("3|Attendance: Insert Row: INSERT");
     EXPECT_EQ(at("3|Attendance: Insert Row: Sql Error"), statement + 1);
     EXPECT_LT(statement + 1, at("1|SQLite Attendance: 1 rows of PERIOD_ATT could not be staged."));
-    EXPECT_EQ(Staged("PERIOD_ATT"),
-              (Strings{"S1|2024-03-15|1-1|AttPerRef|A|~||||||", "S3|2024-03-15|1-1|AttPerRef|A|~||||||"}));
+    // A failed staging leaves nothing of itself, the rows staged around the
+    // failure included.
+    EXPECT_EQ(Staged("PERIOD_ATT"), Strings{});
+}
+
+// An error that ends the staging thread after the last rows were handed
+// over fails the staging as it would on the run's own thread.
+TEST_F(StagingTest, AnErrorOfTheStagingThreadAfterTheLastHandOverFailsTheStaging)
+{
+    Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"}, {{"S1", "20240314", "1-1", "A"}});
+    writer.CommitAttendanceTransaction();
+    writer.staging = [](const AttendanceRow& row) {
+        if (row.stdkey == "S3")
+            throw std::bad_alloc();
+    };
+    EXPECT_THROW(Stage("PERIOD_ATT", {"AttStdRef", "AttDate", "AttPerRef", "AttAttCodeRef"},
+                       {{"S1", "20240314", "1-1", "L"}, {"S2", "20240315", "1-1", "A"}, {"S3", "20240315", "1-1", "A"}}),
+                 std::bad_alloc);
+    EXPECT_TRUE(writer.HasLog("7|Write Attendance Table: Failed with Error.  Cleaning up.|"));
+    // Neither the blanking nor the rows staged before the error stay.
+    EXPECT_EQ(Staged("PERIOD_ATT"), (Strings{"S1|2024-03-14|1-1|AttPerRef|A|~||||||"}));
+    writer.m_attendanceDb.Execute("begin transaction; rollback transaction;");
 }
 
 TEST_F(StagingTest, TheLinesOfRowsThatFailComeWithTheirWindowAsIfStagedAsTheyWereRead)
@@ -373,11 +450,12 @@ protected:
         WriteBytes(folder + "Update 20240101000000.QMV.tmp", "left by a run that was killed");
         writer.BeginUpdateFile(&file);
         // The read-back marks the rows it writes.
-        writer.BeginAttendanceMarks();
+        writer.BeginAttendanceTransaction();
         writer.m_attendanceDb.Execute("UPDATE PERIOD_ATT SET oldcode = newcode");
     }
 
-    // The marks as another connection (the next run) sees them.
+    // The marks as another connection (the next run) sees them: the staged
+    // row commits with them.
     int Marked()
     {
         sqlite::Database other;
@@ -409,14 +487,14 @@ TEST_F(UpdateFileTest, TheFileTakesItsNameWhenCompleteAndOnlyThenAreItsRowsMarke
     EXPECT_EQ(Marked(), 1);
 }
 
-TEST_F(UpdateFileTest, AFailedRunsFileIsRemovedAndItsMarksRolledBack)
+TEST_F(UpdateFileTest, AFailedRunsFileIsRemovedAndItsStagingAndMarksRolledBack)
 {
     writer.DiscardUpdateFile();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(Exists(name + ".tmp"));
     EXPECT_FALSE(Exists(name));
     EXPECT_EQ(Marked(), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM PERIOD_ATT WHERE oldcode IS NULL"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PERIOD_ATT"), 0);
 }
 
 TEST_F(UpdateFileTest, MarksThatCannotBeCommittedTakeThePublishedFileAway)
@@ -425,7 +503,7 @@ TEST_F(UpdateFileTest, MarksThatCannotBeCommittedTakeThePublishedFileAway)
         // A reader in the middle of its read keeps the commit from writing.
         sqlite::Database reader;
         reader.Open((folder + "Attendance/Attendance.db").c_str(), "", SQLITE_OPEN_READONLY);
-        sqlite::Query reading(reader, "SELECT * FROM PERIOD_ATT");
+        sqlite::Query reading(reader, "SELECT * FROM sqlite_master");
         ASSERT_TRUE(reading.Step());
         writer.m_attendanceDb.SetBusyTimeout(10);
         writer.EndUpdateFile();
@@ -437,6 +515,38 @@ TEST_F(UpdateFileTest, MarksThatCannotBeCommittedTakeThePublishedFileAway)
     EXPECT_FALSE(Exists(name));
     EXPECT_FALSE(Exists(name + ".tmp"));
     EXPECT_EQ(Marked(), 0);
+}
+
+// The host imports the update files in the order of their names: a new one
+// never takes the name of another, and its name sorts after every one in the
+// folder, also in the second of the run before or on a clock set back.
+using UpdateFileNames = fixture::WriterTest;
+
+TEST_F(UpdateFileNames, ANewFileNeverReplacesAnotherAndItsNameSortsAfterEveryOne)
+{
+    WriteBytes(folder + "Update 20240315090507.QMV", "sent by the run before, in the same second");
+    XTextFile file('\t');
+    writer.BeginUpdateFile(&file);
+    EXPECT_TRUE(Exists("Update 20240315090508.QMV.tmp"));
+    // Meanwhile a file takes that name.
+    WriteBytes(folder + "Update 20240315090508.QMV", "put there by hand");
+    writer.EndUpdateFile();
+    writer.PublishUpdateFile();
+
+    EXPECT_EQ(File("Update 20240315090507.QMV"), "sent by the run before, in the same second");
+    EXPECT_EQ(File("Update 20240315090508.QMV"), "put there by hand");
+    const std::string published = File("Update 20240315090509.QMV");
+    EXPECT_NE(published.find("#pragma update \"20240315090508\""), std::string::npos);
+    EXPECT_NE(published.find("//  Timing"), std::string::npos);
+    EXPECT_FALSE(Exists("Update 20240315090508.QMV.tmp"));
+
+    // The clock set back an hour: the next file still sorts last.
+    XClock::SetFixed(XDateTime(Ymd(2024, 3, 15), Hms(8, 5, 7)));
+    XTextFile next('\t');
+    writer.BeginUpdateFile(&next);
+    writer.EndUpdateFile();
+    writer.PublishUpdateFile();
+    EXPECT_NE(File("Update 20240315090510.QMV").find("#pragma update \"20240315090510\""), std::string::npos);
 }
 
 }  // namespace

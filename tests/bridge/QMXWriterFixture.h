@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AttendanceTable.h"
 #include "FileBytes.h"
 #include "QMXWriter.h"
 #include "SharedConstants.h"
@@ -34,6 +35,10 @@ public:
     // Whether the query of the next OpenTable runs.
     std::function<bool()> open = [] { return true; };
     std::string dataSource = "VeskDSN";
+    // The students the export includes, by the staged key.
+    std::function<bool(const char*)> included = [](const char*) { return true; };
+    // Called on the staging thread for every row it stages; may throw.
+    std::function<void(const AttendanceRow&)> staging = [](const AttendanceRow&) {};
     int clearQueryCalls = 0;
 
     std::vector<std::string> logs;      // "level|message|method"
@@ -69,6 +74,12 @@ public:
     XString BuildQuery() override { return "SELECT * FROM Fixture"; }
     XString GetDataSource() override { return dataSource.c_str(); }
     bool RunTask(ParamMap params, int runMode) override { return hook(params, runMode); }
+    bool IsStagedStudentIncluded(const char* studentKey) override { return included(studentKey); }
+    int StageAttendanceRow(const AttendanceTable& table, const AttendanceRow& row, StagingFailure& failure) override
+    {
+        staging(row);
+        return QMXWriter::StageAttendanceRow(table, row, failure);
+    }
 
     // ---- getters and filters
     template <int N>

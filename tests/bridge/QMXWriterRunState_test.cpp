@@ -258,6 +258,8 @@ TEST_F(RunStateTest, CleanUpDropsStaleTablesOfTheSharedDatabase)
     EXPECT_FALSE(writer.CheckSQLiteUpdateDate("DAILY_ATT"));
     XClock::SetFixed(XDateTime(Ymd(2024, 3, 15), XTime(20 * XTime::kMsPerHour + 1)));
     EXPECT_TRUE(writer.CheckSQLiteUpdateDate("DAILY_ATT"));
+    // The log names the element the query asked for.
+    EXPECT_TRUE(writer.HasLog("9|UpdateConfig Query: SELECT UPDATED FROM UPDATECONFIG WHERE ELEMENT='DAILY_ATT'|"));
 }
 
 TEST_F(RunStateTest, DeleteQMXFilesKeepsTheCustomFieldConfiguration)

@@ -7,13 +7,11 @@
 
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,7 +76,12 @@ public:
     XString RangeStart() { return Now().key.substr(0, Now().key.find("..")).c_str(); }
     XString RangeEnd() { return Now().key.substr(Now().key.find("..") + 2).c_str(); }
     XString Code() { return Now().code.c_str(); }
-    bool HasCode() { return !Now().code.empty(); }
+    // The engine's row filter: a code, and a student the export includes.
+    bool IsRowIncluded() { return !Now().code.empty() && !excluded.count(Now().student); }
+    bool IsStagedStudentIncluded(const char* studentKey) override { return !excluded.count(studentKey); }
+
+    // Students the export no longer includes (withdrawn, say).
+    std::set<std::string> excluded;
 
     using QMXWriter::m_attendanceDb;
     using QMXWriter::m_periodHeaderNames;
@@ -132,7 +135,7 @@ protected:
                 db.AddColumn(nullptr, "", QMXWriter::Getter(&StagingSource::Key), "AttPerRef", false, 0);
             }
             db.AddColumn(nullptr, "", QMXWriter::Getter(&StagingSource::Code), "AttAttCodeRef", false, 0);
-            db.WriteAttendanceTable(kSchoolStart, kSchoolEnd, QMXWriter::Filter(&StagingSource::HasCode), false);
+            db.WriteAttendanceTable(kSchoolStart, kSchoolEnd, QMXWriter::Filter(&StagingSource::IsRowIncluded), false);
             db.EndTable();
             db.WriteAttendanceTables();
             db.afterReadBack();
@@ -231,11 +234,25 @@ TEST_F(AttendanceLifeTest, ARowIsSentWhenItsCodeDiffersFromTheCodeLastSent)
           {[](Records& r) { r.erase(r.begin()); }, Ymd(2024, 10, 6), {"S1|20241001|1-2"}},
           {none, Ymd(2024, 10, 7), {}}}},
         {"only rows from the update date less the overlap on are blanked",
-         {{"S1", Ymd(2024, 10, 4), "1-2", "A"}, {"S2", Ymd(2024, 10, 5), "1-2", "A"}},
+         {{"S1", Ymd(2024, 10, 4), "1-2", "A"}, {"S2", Ymd(2024, 10, 5), "1-2", "A"}, {"S3", Ymd(2024, 10, 19), "1-2", "A"}},
          false,
          // The first run saves 19 October; the next one blanks from 5 October.
+         {{none, Ymd(2024, 10, 20), {"S1|20241004|1-2|A", "S2|20241005|1-2|A", "S3|20241019|1-2|A"}},
+          {[](Records& r) { r.erase(r.begin(), r.begin() + 2); }, Ymd(2024, 10, 21), {"S2|20241005|1-2"}},
+          {none, Ymd(2024, 10, 22), {}}}},
+        {"a table staged last before the update date is read from that day less the overlap",
+         {{"S1", Ymd(2024, 10, 4), "1-2", "A"}, {"S2", Ymd(2024, 10, 5), "1-2", "A"}},
+         false,
+         // Nothing was staged after 5 October: read from 21 September.
          {{none, Ymd(2024, 10, 20), {"S1|20241004|1-2|A", "S2|20241005|1-2|A"}},
-          {[](Records& r) { r.clear(); }, Ymd(2024, 10, 21), {"S2|20241005|1-2"}},
+          {[](Records& r) { r.clear(); }, Ymd(2024, 10, 21), {"S1|20241004|1-2", "S2|20241005|1-2"}},
+          {none, Ymd(2024, 10, 22), {}}}},
+        {"a table that holds no row is read from the school's first day",
+         {},
+         false,
+         {{none, Ymd(2024, 10, 20), {}},
+          {[](Records& r) { r.push_back({"S1", Ymd(2024, 9, 10), "1-2", "A"}); }, Ymd(2024, 10, 21),
+           {"S1|20240910|1-2|A"}},
           {none, Ymd(2024, 10, 22), {}}}},
         {"a period range is one row per period",
          {{"S1", Ymd(2024, 10, 1), "3..5", "A"}},
@@ -262,6 +279,32 @@ TEST_F(AttendanceLifeTest, ARowIsSentWhenItsCodeDiffersFromTheCodeLastSent)
     EXPECT_EQ(db_->firstRecordReads, 2);
 }
 
+// The source still holds a coded record of a student the export no longer
+// includes: the host keeps what it was sent of it, and nothing is sent for
+// it until the student is included again.
+TEST_F(AttendanceLifeTest, AStudentNoLongerIncludedKeepsWhatWasSentUntilIncludedAgain)
+{
+    db_->records = {{"S1", Ymd(2024, 10, 1), "1-2", "A"}, {"S2", Ymd(2024, 10, 1), "1-2", "A"},
+                    {"S2", Ymd(2024, 10, 2), "1-2", "L"}};
+    Strings sent = RunOn(Ymd(2024, 10, 5));
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (Strings{"S1|20241001|1-2|A", "S2|20241001|1-2|A", "S2|20241002|1-2|L"}));
+
+    db_->excluded = {"S2"};
+    db_->records[2].code = "E";
+    EXPECT_EQ(RunOn(Ymd(2024, 10, 6)), Strings{});
+    EXPECT_EQ(RunOn(Ymd(2024, 10, 7)), Strings{});
+
+    // Included again: what changed meanwhile goes out, a record gone as an
+    // empty code.
+    db_->excluded.clear();
+    db_->records.erase(db_->records.begin() + 1);
+    sent = RunOn(Ymd(2024, 10, 8));
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (Strings{"S2|20241001|1-2", "S2|20241002|1-2|E"}));
+    EXPECT_EQ(Unsent(), Strings{});
+}
+
 TEST_F(AttendanceLifeTest, ARunThatFailsSendsAndMarksNothingAndTheNextRunSendsItsRows)
 {
     const struct {
@@ -282,8 +325,8 @@ TEST_F(AttendanceLifeTest, ARunThatFailsSendsAndMarksNothingAndTheNextRunSendsIt
         EXPECT_FALSE(Exists(UpdateFileOn(Ymd(2024, 9, 20)))) << c.what;
         EXPECT_FALSE(Exists(UpdateFileOn(Ymd(2024, 9, 20)) + ".tmp")) << c.what;
         EXPECT_FALSE(Exists("SchoolConfig.xml")) << c.what;
-        // What was staged stays, unsent.
-        EXPECT_FALSE(Unsent().empty()) << c.what;
+        // The staging database is as the last good run left it: empty.
+        EXPECT_EQ(Unsent(), Strings{}) << c.what;
 
         c.mend(*db_);
         db_->windows.clear();
@@ -362,53 +405,19 @@ TEST_F(ReadBackTest, AStudentTheFilterRejectsIsNeitherWrittenNorMarked)
     EXPECT_EQ(Unsent(), (Strings{"S2|2024-01-05|2|L"}));
 }
 
-// Rows for a table of many pages: students S1000 on, one row each.
-std::string ManyRows(const char* table, const char* key, const char* header, int rows)
+// A side the run did not stage (its filter was on) is not read back: what an
+// earlier run left in its table waits for a run that stages it again.
+TEST_F(ReadBackTest, ATableTheRunDidNotStageIsNotReadBack)
 {
-    std::string sql = std::string("INSERT INTO ") + table + " (stdkey, attdate, " + key + ", header, newcode) VALUES ";
-    for (int i = 0; i < rows; ++i)
-        sql += std::string(i ? "," : "") + "('S" + std::to_string(1000 + i) + "', '2024-01-05', '2', '" + header +
-               "', 'L')";
-    return sql + ";";
-}
-
-TEST_F(ReadBackTest, ATableThatCannotBeReadWholeOnASecondConnectionIsReadAndMarkedByTheRun)
-{
-    // The last page of the table's rows is spoilt on the disk only: the run's
-    // connection still holds it, so it reads every row, where a connection of
-    // its own fails after the first pages, and after the run marked them.
-    for (const char* spoilt : {"DAILY_ATT", "PERIOD_ATT"}) {
-        Fresh(std::make_unique<StagingSource>());
-        constexpr int kRows = 600;
-        Staged((ManyRows("DAILY_ATT", "timeframe", "AttTimeFrameRef", kRows) +
-                ManyRows("PERIOD_ATT", "perkey", "AttPerRef", kRows))
-                   .c_str());
-        int page = 0;
-        {
-            sqlite::Query last(db_->m_attendanceDb,
-                               "SELECT max(pageno) FROM dbstat WHERE name = ? AND pagetype = 'leaf'");
-            last.BindText(1, spoilt);
-            ASSERT_TRUE(last.Step());
-            page = last.IntColumn(0);
-        }
-        ASSERT_GT(page, 2) << spoilt;
-        const int fd = ::open((folder_ + "Attendance/Attendance.db").c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        const std::string junk(4096, '\xA5');
-        ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), static_cast<off_t>(page - 1) * 4096),
-                  static_cast<ssize_t>(junk.size()));
-        ::close(fd);
-
-        const std::string name = ReadBack();
-        EXPECT_EQ(TableRows(name, "Cached Daily Attendance").size(), std::size_t{kRows}) << spoilt;
-        EXPECT_EQ(PeriodRows(name).size(), std::size_t{kRows}) << spoilt;
-        const std::string wrote = "8|Attendance Query: Wrote" + std::to_string(kRows) + " records.|";
-        EXPECT_EQ(std::count(db_->logs.begin(), db_->logs.end(), wrote), 2) << spoilt;
-        EXPECT_EQ(Unsent(), Strings{}) << spoilt;
-        sqlite::Query unsent(db_->m_attendanceDb, "SELECT count(*) FROM DAILY_ATT WHERE newcode IS NOT oldcode");
-        ASSERT_TRUE(unsent.Step());
-        EXPECT_EQ(unsent.IntColumn(0), 0) << spoilt;
-    }
+    Staged("INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, newcode) VALUES "
+           "('S1', '2024-01-05', 'AM', 'AttTimeFrameRef', 'A');"
+           "INSERT INTO PERIOD_ATT (stdkey, attdate, perkey, header, newcode, oldcode) VALUES "
+           "('S1', '2024-01-05', '2', 'AttPerRef', '', 'L');");
+    db_->LeaveOutOfReadBack("PERIOD_ATT");
+    const std::string name = ReadBack();
+    EXPECT_EQ(TableRows(name, "Cached Daily Attendance"), Strings{"S1|20240105|AM|A"});
+    EXPECT_EQ(TableRows(name, "Cached Period Attendance"), Strings{"(no table)"});
+    EXPECT_EQ(Unsent(), Strings{"S1|2024-01-05|2|"});
 }
 
 TEST_F(ReadBackTest, AHeaderNameGivenTwiceSendsItsRowsOnce)

@@ -200,6 +200,14 @@ protected:
         return day.left(4) + QLatin1Char('-') + day.mid(4, 2) + QLatin1Char('-') + day.mid(6, 2);
     }
 
+    // Every staged row of both tables, with its codes.
+    QStringList AllStaged() const
+    {
+        return Select(Out(StagingDatabase),
+                      "SELECT 'P', stdkey, attdate, perkey, header, newcode, oldcode FROM PERIOD_ATT UNION ALL "
+                      "SELECT 'D', stdkey, attdate, timeframe, header, newcode, oldcode FROM DAILY_ATT");
+    }
+
     // A good first run of the test's source; its period rows are not empty.
     void FirstRun(const QString& dsn)
     {
@@ -211,16 +219,12 @@ protected:
 
     // What every failed or killed run leaves: no update file of its own (not
     // even an unfinished one), the run-state file of the run before, and the
-    // changed row staged but not marked as sent.
-    void ExpectNothingSent(const QString& runStateBefore, const QString& changed)
+    // staging database as that run left it.
+    void ExpectNothingSent(const QString& runStateBefore, const QStringList& stagedBefore)
     {
         EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({FirstUpdateFile}));
         EXPECT_EQ(readAll(Out(RunStateFile)), runStateBefore);
-        const QStringList fields = changed.split(QLatin1Char('|'));
-        const QString staged =
-            QStringList({QStringLiteral("P"), fields.at(0), StagedDate(fields.at(1)), fields.at(2), fields.at(3)})
-                .join(QLatin1Char('|'));
-        EXPECT_TRUE(Unsent().contains(staged)) << Unsent().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(AllStaged(), stagedBefore);
     }
 
     // The next good run sends exactly the rows given, in the period table.
@@ -332,6 +336,7 @@ TEST_F(ExportRunAttendance, AWindowQueryThatFailsSendsNothingAndTheNextRunSendsT
 {
     FirstRun(WindowDsn);
     const QString runState = readAll(Out(RunStateFile));
+    const QStringList staged = AllStaged();
     const QString changed = ChangePeriodCode(WindowDsn, QStringLiteral("20260223"), QStringLiteral("20260228"));
     ASSERT_FALSE(changed.isEmpty());
     Execute(SourcePath(WindowDsn),
@@ -343,27 +348,31 @@ TEST_F(ExportRunAttendance, AWindowQueryThatFailsSendsNothingAndTheNextRunSendsT
     const ChildProcess::Result r = Run(WindowDsn, LaterClock);
     EXPECT_EQ(r.code, 1) << r.out.toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("integer overflow")));
-    ExpectNothingSent(runState, changed);
+    ExpectNothingSent(runState, staged);
 
     Execute(SourcePath(WindowDsn), "DROP VIEW Attendance; ALTER TABLE AttendanceRows RENAME TO Attendance;");
     ExpectNextRunSends(WindowDsn, {changed});
 }
 
 // Without the status table every row would be rejected after its window was
-// blanked: attendance is left alone, nothing blanked, no update file written.
+// blanked: attendance is left alone, nothing blanked, and the update file
+// goes without attendance tables.
 TEST_F(ExportRunAttendance, AMissingStatusTableSkipsAttendanceBeforeAnythingIsBlanked)
 {
     FirstRun(CodesDsn);
     const QString changed = ChangePeriodCode(CodesDsn, QStringLiteral("20260223"), QStringLiteral("20260228"));
     ASSERT_FALSE(changed.isEmpty());
+    const QStringList staged = AllStaged();
     Execute(SourcePath(CodesDsn), "ALTER TABLE AttendanceStatus RENAME TO StatusAside;");
 
     const ChildProcess::Result r = Run(CodesDsn, LaterClock);
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
     EXPECT_TRUE(LogText().contains(
         QStringLiteral("Skipping Period and Daily Attendance because table AttendanceStatus does not exist.")));
-    EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({FirstUpdateFile}));
-    EXPECT_TRUE(Unsent().isEmpty()) << Unsent().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({FirstUpdateFile, LaterUpdateFile}));
+    EXPECT_TRUE(readAll(Out(LaterUpdateFile)).contains(QStringLiteral("//  Timing")));
+    EXPECT_TRUE(UpdateTables(LaterUpdateFile).isEmpty());
+    EXPECT_EQ(AllStaged(), staged);
     // The list of codes is left out too, with its header.
     EXPECT_TRUE(LogText().contains(QStringLiteral("Skipping Attendance Codes because AttendanceStatus does not exist.")));
     EXPECT_TRUE(Header(QStringLiteral("AttCodes.qtb")).isEmpty());
@@ -379,6 +388,7 @@ TEST_F(ExportRunAttendance, AStagingRowThatFailsFailsTheRunAndTheNextRunSendsThe
 {
     FirstRun(TriggerDsn);
     const QString runState = readAll(Out(RunStateFile));
+    const QStringList staged = AllStaged();
     const QString changed = ChangePeriodCode(TriggerDsn, QStringLiteral("20260223"), QStringLiteral("20260228"));
     ASSERT_FALSE(changed.isEmpty());
     // Another student with rows in the window.
@@ -400,7 +410,7 @@ TEST_F(ExportRunAttendance, AStagingRowThatFailsFailsTheRunAndTheNextRunSendsThe
     const QString log = LogText();
     EXPECT_TRUE(log.contains(QStringLiteral("rows of PERIOD_ATT could not be staged."))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Attendance: Update Row: Sql Error: refused")));
-    ExpectNothingSent(runState, changed);
+    ExpectNothingSent(runState, staged);
 
     Execute(Out(StagingDatabase), "DROP TRIGGER refuse;");
     ExpectNextRunSends(TriggerDsn, {changed});
@@ -412,6 +422,7 @@ TEST_F(ExportRunAttendance, AProcessKilledBeforeTheUpdateFileIsInPlaceSendsNothi
 {
     FirstRun(KillDsn);
     const QString runState = readAll(Out(RunStateFile));
+    const QStringList staged = AllStaged();
     const QString changed = ChangePeriodCode(KillDsn, QStringLiteral("20260223"), QStringLiteral("20260228"));
     ASSERT_FALSE(changed.isEmpty());
 
@@ -421,7 +432,7 @@ TEST_F(ExportRunAttendance, AProcessKilledBeforeTheUpdateFileIsInPlaceSendsNothi
     EXPECT_EQ(r.code, -1) << r.out.toStdString();
     // It got as far as a complete update file under the temporary name.
     EXPECT_TRUE(readAll(Out(LaterUpdateFile + QStringLiteral(".tmp"))).contains(QStringLiteral("//  Timing")));
-    ExpectNothingSent(runState, changed);
+    ExpectNothingSent(runState, staged);
 
     preload_.clear();
     env_.clear();

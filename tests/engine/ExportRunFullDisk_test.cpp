@@ -237,20 +237,19 @@ TEST_F(ExportRunFullDisk, TheUpdateFileAndTheRunStateFile)
     });
 }
 
-// The staging database commits five times in such a run: the blanking and
-// the staging of the period table, the same of the daily table, and the marks
-// of the rows the update file sends.
+// The staging database commits once in such a run: the blanking and the
+// staging of both tables with the marks of the rows the update file sends.
 TEST_F(ExportRunFullDisk, TheStagingDatabase)
 {
     Check({
         DiskFull(QStringLiteral("the journal from its first byte"), QStringLiteral("Attendance.db-journal"), 0),
         DiskFull(QStringLiteral("the database from its first byte"), QStringLiteral("Attendance.db"), 0),
-        Failing(QStringLiteral("the staging of the daily table cannot be synced"), QStringLiteral("sync"),
-                QStringLiteral("Attendance.db"), 4),
-        Failing(QStringLiteral("the journal of the marks cannot be synced"), QStringLiteral("sync"),
-                QStringLiteral("Attendance.db-journal"), 5),
-        Failing(QStringLiteral("the marks cannot be synced"), QStringLiteral("sync"), QStringLiteral("Attendance.db"),
-                5),
+        Failing(QStringLiteral("the journal of the staging and the marks cannot be synced"), QStringLiteral("sync"),
+                QStringLiteral("Attendance.db-journal"), 1),
+        Failing(QStringLiteral("the journal, whole, cannot be synced"), QStringLiteral("sync"),
+                QStringLiteral("Attendance.db-journal"), 2),
+        Failing(QStringLiteral("the staging and the marks cannot be synced"), QStringLiteral("sync"),
+                QStringLiteral("Attendance.db"), 1),
     });
 }
 

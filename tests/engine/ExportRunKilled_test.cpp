@@ -2,8 +2,8 @@
 // after day attendance codes change in the source (codes changed, records
 // gone, records new), and each day's run is killed at one point of its way
 // (the log, the data steps, the custom-field and master files, the staging of
-// both tables and its commits, the update file, its rename and the marks of
-// its rows, the run-state file) and then run again. Beside it the same days
+// both tables, the update file, its rename, the commit of the staging with the
+// marks of its rows, the run-state file) and then run again. Beside it the same days
 // run without kills. After every day both folders must hold the same import:
 // the same files, the same staging database, and the same attendance for the
 // host, which imports the update files in the order of their names and keeps
@@ -152,16 +152,16 @@ TEST_F(ExportRunKilled, TenDaysKilledAtTheLogTheDataStepsTheStagingAndTheUpdateF
 {
     RunDays(QStringLiteral("vesk_killed_a"),
             {
-                {"vesk/sync/Attendance.db-journal", 2},      // the first run, staging the year
+                {"vesk/write/Attendance.db-journal", 5},     // the first run, staging the year
                 {"vesk/write/Vesk--1-*", 1},                 // the log's first line
                 {"vesk/write/Students.qtb", 1},              // a data file being written
                 {"vesk/rename/Vesk.QMX", 1},                 // the master file whole, not in place
                 {"vesk/write/Update*", 1},                   // the update file begun
-                {"vesk/unlink/Attendance.db-journal", 1},    // the blanking of the period table
-                {"vesk/write/Attendance.db", 5},             // the blanking of the daily table
+                {"vesk/write/Attendance.db-journal", 1},     // the blanking of the period table
+                {"vesk/write/Attendance.db-journal", 5},     // the blanking and staging of both tables
                 {"vesk/close/Update*", 1},                   // the update file complete
                 {"vesk/rename/Update*", 1},                  // ... not in place
-                {"vesk/unlink/Attendance.db-journal", 5},    // in place, its marks not committed
+                {"vesk/sync/Attendance.db-journal", 1},      // in place, its rows not committed
             });
 }
 
@@ -173,10 +173,10 @@ TEST_F(ExportRunKilled, TenDaysKilledAtTheCustomFieldFileTheMasterFileTheCommits
                 {"vesk/write/Calendar.qtb", 1},              // the first data step
                 {"vesk/close/StudentSched.qtb", 1},          // a data file complete
                 {"vesk/write/Vesk.QMX.tmp", 1},              // the master file begun
-                {"vesk/sync/Attendance.db", 2},              // the staging of the period table
-                {"vesk/unlink/Attendance.db-journal", 4},    // the staging of the daily table
+                {"vesk/write/Attendance.db-journal", 2},     // the staging of the period table
+                {"vesk/write/Attendance.db", 2},             // the commit half written into the database
                 {"vesk/write/SchoolConfig.xml.tmp", 1},      // the run-state file begun
-                {"vesk/sync/Attendance.db-journal", 5},      // the marks being committed
+                {"vesk/sync/Attendance.db-journal", 2},      // the commit's journal whole, nothing written
                 {"vesk/rename/SchoolConfig.xml", 1},         // marks committed, run-state file not in place
                 {"vesk/write/Data*", 1},                     // everything in place, no status yet
             });

@@ -8,7 +8,9 @@
 #include <string.h>
 #include <unistd.h>
 
-extern "C" int rename(const char* from, const char* to) noexcept
+namespace {
+
+void KillAtName(const char* to)
 {
     const char* suffix = getenv("VESK_KILL_AT_RENAME");
     if (suffix && *suffix && to) {
@@ -17,7 +19,23 @@ extern "C" int rename(const char* from, const char* to) noexcept
         if (length >= suffixLength && strcmp(to + length - suffixLength, suffix) == 0)
             kill(getpid(), SIGKILL);
     }
+}
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    KillAtName(to);
     using Rename = int (*)(const char*, const char*);
     static const Rename next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
     return next(from, to);
+}
+
+// The update file takes its name without replacing another.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    KillAtName(to);
+    using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+    static const Rename next = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
+    return next(fromFolder, from, toFolder, to, flags);
 }

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include "HostModel.h"
+
 namespace {
 
 const QString StagingDatabase = QStringLiteral("Attendance/Attendance.db");
@@ -34,14 +36,8 @@ QStringList Select(sqlite3* db, const char* sql, bool* ok)
         return rows;
     }
     int step;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        QStringList fields;
-        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-            fields.append(text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
-        }
-        rows.append(fields.join(QLatin1Char('|')));
-    }
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        rows.append(ImportFolder::RowFields(statement).join(QLatin1Char('|')));
     *ok = *ok && step == SQLITE_DONE;
     sqlite3_finalize(statement);
     return rows;
@@ -74,6 +70,16 @@ QString Difference(const QString& name, const QStringList& expected, const QStri
 }  // namespace
 
 namespace ImportFolder {
+
+QStringList RowFields(sqlite3_stmt* statement)
+{
+    QStringList fields;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+        fields.append(text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+    }
+    return fields;
+}
 
 bool Copy(const QString& from, const QString& to)
 {
@@ -137,29 +143,11 @@ QStringList StagedRows(const QString& folder)
 
 QStringList HostAttendance(const QString& folder)
 {
-    QMap<QString, QString> held;
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.QMV")}, QDir::Files, QDir::Name)) {
-        const QStringList lines =
-            QString::fromLatin1(ReadFile(folder + QLatin1Char('/') + name)).split(QStringLiteral("\r\n"));
-        qsizetype i = lines.indexOf(QStringLiteral("// Import Files and Headers"));
-        if (i < 0)
-            continue;
-        // Each table: "// " + title, the column line, the rows, "*", an empty
-        // line; the timing block ends the file.
-        for (i += 3; i + 1 < lines.size() && lines.at(i).startsWith(QStringLiteral("// ")) &&
-                     !lines.at(i).startsWith(QStringLiteral("//  Timing"));) {
-            const QString table = lines.at(i).mid(3) + QLatin1Char('|') + lines.at(i + 1).section(QLatin1Char('\t'), 2, 2);
-            for (i += 2; i < lines.size() && lines.at(i) != QStringLiteral("*"); ++i) {
-                const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
-                held.insert(table + QLatin1Char('|') + fields.mid(0, 3).join(QLatin1Char('|')),
-                            fields.mid(3).join(QLatin1Char('|')));
-            }
-            i += 2;
-        }
-    }
     QStringList rows;
-    for (auto it = held.begin(); it != held.end(); ++it)
-        rows.append(it.key() + QStringLiteral(" => ") + it.value());
+    const HostModel::Host host = HostModel::Host::Replay(folder);
+    for (const HostModel::Row& row : host.LastRows())
+        rows.append(row.key.Text() + QStringLiteral(" => ") + row.values.join(QLatin1Char('|')));
+    rows.sort();
     return rows;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct sqlite3_stmt;
+
 // What a run leaves in an import folder, taken apart for the tests that
 // compare a run that met a fault with one that never did.
 namespace ImportFolder {
@@ -20,6 +22,9 @@ QMap<QString, QByteArray> ImportFiles(const QString& folder);
 // Files a run writes beside their names and renames into place, left in the
 // folder ("….QMV.tmp", "Vesk.QMX.tmp", "SchoolConfig.xml.tmp" and the like).
 QStringList UnfinishedFiles(const QString& folder);
+
+// The columns of a statement's current row as text, a NULL as "<null>".
+QStringList RowFields(sqlite3_stmt* statement);
 
 // Every row of both staging tables, "table|column|…", sorted; opening the
 // database rolls back what a killed run left unfinished, as the next run
