@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,22 @@ QString Text(sqlite3_stmt* statement, int column)
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
 }
 
+// SQLite keeps a column's declared precision as a word only: the generated
+// school writes incomes past NUMERIC(9,2) from student 10,000 on. The scale is
+// what the values are written and rounded to, so it stays; the precision is the
+// widest the source's server keeps (38 digits), which holds every value a
+// column of that scale can hold there and whatever the generator writes.
+QString NumericType(const QString& declared)
+{
+    constexpr int kServerPrecision = 38;
+    static const QRegularExpression scaled(QStringLiteral("^\\s*NUMERIC\\s*\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = scaled.match(declared);
+    if (!match.hasMatch())
+        return QStringLiteral("numeric");
+    return QStringLiteral("numeric(%1,%2)").arg(kServerPrecision).arg(match.captured(1).isEmpty() ? 0 : match.captured(1).toInt());
+}
+
 // The server's type of a column, from the first letter of its name.
 QString ServerType(const QString& column, const QString& declared, PostgresIntegers integers)
 {
@@ -48,8 +65,7 @@ QString ServerType(const QString& column, const QString& declared, PostgresInteg
     case 'i':
         return integers == PostgresIntegers::Bigint ? QStringLiteral("bigint") : QStringLiteral("integer");
     case 'n':
-        return declared.startsWith(QStringLiteral("NUMERIC"), Qt::CaseInsensitive) ? declared.toLower()
-                                                                                     : QStringLiteral("numeric");
+        return NumericType(declared);
     case 'c':
         return QStringLiteral("varchar");
     case 'm':
@@ -86,6 +102,17 @@ QByteArray CopyValue(sqlite3_stmt* statement, int column)
         }
     }
     return value;
+}
+
+// The server log's last error with the lines that tell where it arose.
+std::string LastServerError(const PostgresTestServer& server)
+{
+    const std::string log = server.ServerLog();
+    const size_t at = log.rfind("ERROR:");
+    if (at == std::string::npos)
+        return "the server logged no error";
+    const size_t start = log.rfind('\n', at);
+    return log.substr(start == std::string::npos ? 0 : start + 1, 600);
 }
 
 }  // namespace
@@ -156,7 +183,7 @@ bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, c
     const bool loaded = server.RunSql(script + tables +
                                       PostgresLoginScript(PostgresReader.toStdString(),
                                                           PostgresReaderPassword.toStdString()));
-    EXPECT_TRUE(loaded) << "the source did not load into the PostgreSQL server";
+    EXPECT_TRUE(loaded) << "the source did not load into the PostgreSQL server: " << LastServerError(server);
     return loaded;
 }
 

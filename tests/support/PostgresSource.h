@@ -13,8 +13,9 @@ class PostgresTestServer;
 // it) as a PostgreSQL script that builds its tables afresh in the public
 // schema and fills them with the same rows. Columns are typed the way the
 // source system's server types them, by the first letter of their names:
-// l smallint (0/1), d date, t time, i integer, n numeric (with the precision
-// the SQLite file declares), c varchar, m text. Names stay unquoted, so the
+// l smallint (0/1), d date, t time, i integer, n numeric (the scale the
+// SQLite file declares, 38 digits: SQLite never held a value to the declared
+// precision), c varchar, m text. Names stay unquoted, so the
 // server folds them to lower case. A column of another letter, or a file that
 // cannot be read, is a test failure and gives an empty script.
 enum class PostgresIntegers {
