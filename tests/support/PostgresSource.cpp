@@ -167,9 +167,14 @@ std::string PostgresSourceScript(const QString& sqlitePath, PostgresIntegers int
 
 std::string PostgresLoginScript(const std::string& user, const std::string& password)
 {
-    return "DROP ROLE IF EXISTS " + user + ";\nCREATE ROLE " + user + " LOGIN PASSWORD '" + password +
-           "';\nGRANT USAGE ON SCHEMA public TO " + user + ";\nGRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
-           user + ";\n";
+    return "DROP ROLE IF EXISTS " + user + ";\nCREATE ROLE " + user + " LOGIN PASSWORD '" + password + "';\n" +
+           PostgresGrantScript(user);
+}
+
+std::string PostgresGrantScript(const std::string& user)
+{
+    return "GRANT USAGE ON SCHEMA public TO " + user + ";\nGRANT SELECT ON ALL TABLES IN SCHEMA public TO " + user +
+           ";\n";
 }
 
 const QString PostgresReader = QStringLiteral("vesk_reader");
@@ -190,14 +195,22 @@ bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, c
 void WritePostgresDataSources(const QString& folder, const PostgresTestServer& server,
                               const QList<QPair<QString, QByteArray>>& sources)
 {
+    QList<PostgresDataSource> entries;
+    for (const auto& [name, extra] : sources)
+        entries.append({name, QByteArray::fromStdString(server.SocketFolder()), server.Port(), "postgres", extra});
+    WritePostgresDataSources(folder, entries);
+}
+
+void WritePostgresDataSources(const QString& folder, const QList<PostgresDataSource>& sources)
+{
     QDir().mkpath(folder);
     QFile drivers(folder + QStringLiteral("/odbcinst.ini"));
     const QByteArray driver = QByteArray("[PostgreSQL]\nDriver=") + OdbcTestEnvironment::kPostgresDriverPath + "\n";
     QByteArray text;
-    for (const auto& [name, extra] : sources)
-        text += "[" + name.toUtf8() + "]\nDriver=PostgreSQL\nServername=" +
-                QByteArray::fromStdString(server.SocketFolder()) + "\nPort=" + QByteArray::number(server.Port()) +
-                "\nDatabase=postgres\nLFConversion=0\nReadOnly=1\n" + extra + "\n";
+    for (const PostgresDataSource& source : sources)
+        text += "[" + source.name.toUtf8() + "]\nDriver=PostgreSQL\nServername=" + source.host +
+                "\nPort=" + QByteArray::number(source.port) + "\nDatabase=" + source.database +
+                "\nLFConversion=0\nReadOnly=1\n" + source.extra + "\n";
     QFile sourcesFile(folder + QStringLiteral("/odbc.ini"));
     if (!drivers.open(QIODevice::WriteOnly) || drivers.write(driver) != driver.size() ||
         !sourcesFile.open(QIODevice::WriteOnly) || sourcesFile.write(text) != text.size())

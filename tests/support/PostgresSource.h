@@ -29,6 +29,9 @@ std::string PostgresSourceScript(const QString& sqlitePath, PostgresIntegers int
 // SQL that creates a login anew, with its password, that reads every table
 // and view of the public schema as they are when it runs.
 std::string PostgresLoginScript(const std::string& user, const std::string& password);
+// SQL that lets an existing login read every table and view of the public
+// schema of the database it runs in, as they are when it runs.
+std::string PostgresGrantScript(const std::string& user);
 
 // The login a school gives the program on its PostgreSQL copy of the source,
 // its password holding what a connection string has to quote.
@@ -46,3 +49,14 @@ bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, c
 // README tells a school to set one up: LFConversion=0, ReadOnly=1.
 void WritePostgresDataSources(const QString& folder, const PostgresTestServer& server,
                               const QList<QPair<QString, QByteArray>>& sources);
+
+// A data source of the overload below: a server's database reached at host (a
+// socket folder or an address) and port, with further "Key=Value" lines.
+struct PostgresDataSource {
+    QString name;
+    QByteArray host;
+    int port = 0;
+    QByteArray database;
+    QByteArray extra;
+};
+void WritePostgresDataSources(const QString& folder, const QList<PostgresDataSource>& sources);
