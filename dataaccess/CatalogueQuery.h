@@ -13,7 +13,7 @@ struct CatalogueQuery {
         Opens,           // exists when the query opens
         HasRows,         // exists when the result has a row
         CountAboveZero,  // exists when the first column of the first row is above 0
-        OdbcCatalogue,   // the driver's catalogue (SQLTables / SQLColumns), names compared without case
+        RunCatalogue,    // answered from the run's read of the catalogue, which this query (or listing) is
         AlwaysExists,    // no query: every table and column counts as existing
     };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CatalogueQuery.h"
+#include "CatalogueRead.h"
 #include "DataAccessBase.h"
 #include "DatabaseType.h"
 #include "ODBCAccessFlags.h"
@@ -242,10 +243,11 @@ public:
 
     // ---- existence-check queries (ODBCDataAccessCatalogue.cpp)
 
-    // The check of the current type: SQL Server's catalogue with the names
-    // bound, the driver's catalogue for another engine behind a type-5 data
-    // source, the trial queries of the FoxPro forms. Types 9 and 18 run a
-    // trial query to choose; type 10 turns the existence-check switch off.
+    // The check of the current type. The forms detection sets answer from the
+    // run's read of the catalogue (RunCatalogue, the query being that read):
+    // SQL Server's catalogue, the driver's catalogue for another engine behind
+    // a type-5 data source, the trial of each FoxPro table. Types 9 and 18 run
+    // a trial query to choose; type 10 turns the existence-check switch off.
     // Throws XException for a type without a check.
     CatalogueQuery TableExistsQuery(const XString& table);
     CatalogueQuery FieldExistsQuery(const XString& table, const XString& column);
@@ -332,18 +334,28 @@ private:
     std::vector<ColumnPlan> m_columnPlans;
     bool m_readThroughColumnsOnly = false;
 
-    // Whether the driver's catalogue lists the column for the table (names
-    // compared without case). Each table's columns are read once per
-    // connection: with the table's own name, and only when a column is not
-    // among those, with the other spellings of the name the catalogue knows.
-    bool CatalogueColumnExists(const XString& table, const XString& column);
-    struct CatalogueColumns {
-        std::set<std::string> named;
-        bool otherSpellingsRead = false;
-        std::set<std::string> otherSpellings;
+    // The run's read of the catalogue, which answers the checks of the forms
+    // detection sets. Each part is read at the first check that needs it and
+    // kept while the connection reaches the same source (a renewed
+    // connection keeps it); a part whose read failed is read again by the
+    // next check.
+    enum class CatalogueForm {
+        kNone,           // a query per check
+        kSqlServer,      // sysobjects and syscolumns, once each
+        kDriver,         // the driver's listings of tables and of columns, once each
+        kTrialPerTable,  // FoxPro: each table's own trial, once per table
     };
-    // By the table's name in upper case; emptied when the connection changes.
-    std::map<std::string, CatalogueColumns> m_catalogueColumns;
+    CatalogueForm RunCatalogueForm() const;
+    CatalogueRead& RunCatalogue();
+    void ReadCatalogueTables(CatalogueRead& catalogue, const XString& text);
+    void ReadCatalogueColumns(CatalogueRead& catalogue, const XString& text);
+    void ReadCatalogueTable(CatalogueRead& catalogue, const XString& table, const XString& text);
+    // The checks answered from it, text being what the check logs it asked.
+    bool CatalogueTableExists(const XString& table, const XString& text);
+    bool CatalogueFieldExists(const XString& table, const XString& column, const XString& text);
+    std::unique_ptr<CatalogueRead> m_catalogue;
+    // The connection string, form and DBMS the read belongs to.
+    XString m_catalogueSource;
 
     // Index of the ADO field per query ordinal, when fields are read by name;
     // valid for m_fieldIndexOwner only.

@@ -118,7 +118,6 @@ void ODBCDataAccess::Connect(const XString& connectionString)
 void ODBCDataAccess::OpenConnection(const XString& connectionString)
 {
     const XString none;
-    m_catalogueColumns.clear();
     try {
         if (m_accessFlags & AccessExclusive) {
             m_connection->PutMode(ado::adModeShareExclusive);
@@ -157,7 +156,6 @@ void ODBCDataAccess::Disconnect()
     } catch (const ado::ComError& error) {
         throw ComErrorToException(m_connection.get(), error);
     }
-    m_catalogueColumns.clear();
     SetConnectedDbms(XString());
 }
 
@@ -170,7 +168,14 @@ void ODBCDataAccess::OpenDatabase(const XString& connectionString, bool keepOpen
 {
     QMXWriter::Start();
     m_keepOpen = keepOpen;
-    Connect(connectionString);
+    // The database-type detection has just opened the connection the run
+    // asks for: it serves the run, instead of a second connection (a login
+    // and the driver's set-up statements, round trips on a server across a
+    // network). A connection to anything else is opened anew.
+    if (IsConnected() && connectionString == m_connectionString)
+        Log(LogDebug, "Using the connection opened for the database type detection.", XString());
+    else
+        Connect(connectionString);
     if (RunParam(kLogSchemaParam) == kTrue) {
         try {
             LogSchema();

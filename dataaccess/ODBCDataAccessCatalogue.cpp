@@ -5,12 +5,22 @@
 // or change the query. Only names the dialect uses as identifiers (a trial
 // query's FROM and select list) are written into the text.
 //
+// The forms the program detects (an ODBC data source, FoxPro) answer their
+// checks from one read of the catalogue per connection (CatalogueRead), not
+// from a query per check: a run checks about 50 tables some 120 times and
+// their columns some 450 times, and a school's server is usually across a
+// network, where each query is a round trip. SQL Server reads its user
+// tables and views and the columns of its objects once; a FoxPro table is
+// read once, by the trial of the table itself.
+//
 // An ODBC data source of type 5 that is served by another engine than SQL
 // Server (a copy of the data in SQLite or PostgreSQL) has no sysobjects; its
 // checks and schema log read the driver's catalogue instead (SQLTables,
-// SQLColumns). That catalogue matches names with the case rules of the DBMS,
-// while SQL Server compares them without case, so the names it returns are
-// compared here without regard to case.
+// SQLColumns): every table and view it lists, and the columns of the
+// relations its look-ups by name see. Those look-ups match names with the
+// rules of the DBMS, while SQL Server compares them without case; the
+// checks compare the names the catalogue gives as the look-ups would, then
+// without case (CatalogueRead::Names).
 #include "ODBCDataAccess.h"
 
 #include <cstring>
@@ -20,6 +30,7 @@
 #include <utility>
 
 #include "AdoText.h"
+#include "CatalogueRead.h"
 #include "ComError.h"
 #include "Connection.h"
 #include "Field.h"
@@ -33,23 +44,34 @@ namespace {
 
 constexpr char kPlaceholder[] = "%s";
 
-// SQL Server: user tables and views, names compared in upper case.
-constexpr char kSqlServerTableQuery[] =
-    "SELECT name FROM sysobjects WHERE (xtype = 'U' OR xtype = 'V') AND UPPER(name) = UPPER(?)";
+// Sybase's check of one column, the names compared in upper case.
 constexpr char kSqlServerColumnQuery[] =
     "SELECT syscolumns.name FROM syscolumns JOIN sysobjects ON syscolumns.id=sysobjects.id "
     "WHERE UPPER(sysobjects.name) = UPPER(?) AND UPPER(syscolumns.name) = UPPER(?)";
+// Every column of every object, as the schema log lists them; the column
+// checks compare against objects of any kind, as the check query of each
+// column did.
 constexpr char kSqlServerSchemaQuery[] =
     "SELECT sysobjects.name as table_name, syscolumns.name as column_name FROM syscolumns "
     "JOIN sysobjects ON syscolumns.id=sysobjects.id";
+// The user tables and views, as the check query of each table chose them.
+constexpr char kSqlServerTablesQuery[] = "SELECT name FROM sysobjects WHERE (xtype = 'U' OR xtype = 'V')";
+// A FoxPro table and its columns, from the trial of the table itself.
+constexpr char kTrialTemplate[] = "SELECT * FROM %s";
 
 // The driver's catalogue: what the log shows for it, and the table types that
 // correspond to SQL Server's user tables and views.
-constexpr char kOdbcTablesLabel[] = "SQLTables ";
 constexpr char kOdbcColumnsLabel[] = "SQLColumns ";
 constexpr char kOdbcTableTypes[] = "TABLE,VIEW";
+// Every table in the driver's pattern language: what a look-up by name sees.
+constexpr char kOdbcEveryTable[] = "%";
+constexpr char16_t kSchemaColumn[] = u"TABLE_SCHEM";
 constexpr char16_t kTableNameColumn[] = u"TABLE_NAME";
 constexpr char16_t kColumnNameColumn[] = u"COLUMN_NAME";
+// The DBMS (SQL_DBMS_NAME) whose driver looks names up without case.
+constexpr char kSqliteDbms[] = "SQLite";
+
+constexpr char kAnswered[] = "Answered from the run's catalogue read: ";
 
 constexpr char kUndefinedTableType[] = "DB Type not defined for TableExists yet, feel free to do so.";
 constexpr char kUndefinedFieldType[] = "DB Type not defined for FieldExists yet, feel free to do so.";
@@ -121,57 +143,6 @@ XString FieldText(ado::Field& field)
     return AdoText::FromUtf8(field.Value().Utf8Text());
 }
 
-// The names in one column of a catalogue result that equal name without regard
-// to case, as the catalogue spells them.
-std::vector<XString> MatchingNames(ado::Recordset& result, const char16_t* column, const XString& name)
-{
-    std::vector<XString> found;
-    ado::Field& field = result.GetFields().Item(column);
-    for (; !result.EndOfFile(); result.MoveNext()) {
-        XString text = FieldText(field);
-        if (text.CompareNoCase(name) == 0)
-            found.push_back(std::move(text));
-    }
-    return found;
-}
-
-// The spellings of a table (or view) in the driver's catalogue. The first
-// look asks for the name itself ('_' and '%' escaped by the stand-in); a DBMS
-// that matches with case finds nothing when the export spells the name
-// differently, so the whole list is read then.
-std::vector<XString> CatalogueTables(ado::Connection& connection, const XString& table)
-{
-    const std::u16string none;
-    const std::u16string types = AdoText::Wide(kOdbcTableTypes);
-    std::unique_ptr<ado::Recordset> named =
-        connection.OpenSchema(ado::adSchemaTables, {none, none, AdoText::Wide(table), types});
-    std::vector<XString> found = MatchingNames(*named, kTableNameColumn, table);
-    if (!found.empty())
-        return found;
-    std::unique_ptr<ado::Recordset> all = connection.OpenSchema(ado::adSchemaTables, {none, none, none, types});
-    return MatchingNames(*all, kTableNameColumn, table);
-}
-
-// The name in upper case, as CompareNoCase compares names.
-std::string UpperName(const XString& name)
-{
-    XString upper(name);
-    upper.MakeUpper();
-    return std::string(upper.Buffer(), static_cast<size_t>(upper.Length()));
-}
-
-// The columns a catalogue result lists (of the table, when one is named),
-// in upper case.
-void AddColumnNames(ado::Recordset& result, const XString* table, std::set<std::string>& names)
-{
-    ado::Field& tableField = result.GetFields().Item(kTableNameColumn);
-    ado::Field& columnField = result.GetFields().Item(kColumnNameColumn);
-    for (; !result.EndOfFile(); result.MoveNext()) {
-        if (!table || FieldText(tableField).CompareNoCase(*table) == 0)
-            names.insert(UpperName(FieldText(columnField)));
-    }
-}
-
 // Makes a check's result the current one for as long as it is read, and puts
 // the previous result back however the reading ends.
 class CurrentResultSwap {
@@ -205,17 +176,18 @@ CatalogueQuery ODBCDataAccess::TableExistsQuery(const XString& table)
         return Query(Fill(m_tableProbeTemplate, {table}), {}, CatalogueQuery::Opens);
 
     switch (m_databaseType) {
-    case DbDBaseOdbc:
     case DbFoxProOdbc:
+    case DbFoxProDbf:
+        return Query(Fill(kTrialTemplate, {table}), {}, CatalogueQuery::RunCatalogue);
+    case DbDBaseOdbc:
     case DbCatalogueAsDBase:
         return Query(Fill("SELECT * FROM %s", {table}), {}, CatalogueQuery::Opens);
-    case DbFoxProDbf:
     case DbSybaseOle:
         return Query(Fill("SELECT COUNT(*) FROM %s", {table}), {}, CatalogueQuery::Opens);
     case DbMsSql:
         if (!UsesSqlServerHints())
-            return Query(XString(kOdbcTablesLabel) + table, {table}, CatalogueQuery::OdbcCatalogue);
-        return Query(kSqlServerTableQuery, {table}, CatalogueQuery::HasRows);
+            return Query(XString("SQLTables ") + kOdbcTableTypes, {}, CatalogueQuery::RunCatalogue);
+        return Query(kSqlServerTablesQuery, {}, CatalogueQuery::RunCatalogue);
     case DbMySql:
         return Query("SELECT TABLE_NAME FROM information_schema.TABLES T WHERE (table_name = ?)", {table},
                      CatalogueQuery::HasRows);
@@ -275,18 +247,17 @@ CatalogueQuery ODBCDataAccess::FieldExistsQuery(const XString& table, const XStr
         return Query(Fill(m_fieldProbeTemplate, {column, table}), {}, CatalogueQuery::Opens);
 
     switch (m_databaseType) {
-    case DbDBaseOdbc:
     case DbFoxProOdbc:
+    case DbFoxProDbf:
+        return Query(Fill(kTrialTemplate, {table}), {}, CatalogueQuery::RunCatalogue);
+    case DbDBaseOdbc:
     case DbSybaseOle:
     case DbCatalogueAsDBase:
         return Query(Fill("SELECT %s FROM %s", {column, table}), {}, CatalogueQuery::Opens);
-    case DbFoxProDbf:
-        return Query(Fill("SELECT COUNT(%s) FROM %s", {column, table}), {}, CatalogueQuery::Opens);
     case DbMsSql:
         if (!UsesSqlServerHints())
-            return Query(XString(kOdbcColumnsLabel) + table + "." + column, {table, column},
-                         CatalogueQuery::OdbcCatalogue);
-        return Query(kSqlServerColumnQuery, {table, column}, CatalogueQuery::HasRows);
+            return Query(XString(kOdbcColumnsLabel) + kOdbcEveryTable, {}, CatalogueQuery::RunCatalogue);
+        return Query(kSqlServerSchemaQuery, {}, CatalogueQuery::RunCatalogue);
     case DbSybaseOdbc:
         return Query(kSqlServerColumnQuery, {table, column}, CatalogueQuery::HasRows);
     case DbMySql:
@@ -348,34 +319,180 @@ CatalogueQuery ODBCDataAccess::FieldExistsQuery(const XString& table, const XStr
 
 // ---- the checks
 
-bool ODBCDataAccess::CatalogueColumnExists(const XString& table, const XString& column)
+// ---- the run's catalogue read
+
+ODBCDataAccess::CatalogueForm ODBCDataAccess::RunCatalogueForm() const
 {
-    const std::u16string none;
-    const std::string wanted = UpperName(column);
-    const auto [entry, added] = m_catalogueColumns.try_emplace(UpperName(table));
-    CatalogueColumns& columns = entry->second;
-    try {
-        if (added) {
-            std::unique_ptr<ado::Recordset> named =
-                m_connection->OpenSchema(ado::adSchemaColumns, {none, none, AdoText::Wide(table), none});
-            AddColumnNames(*named, &table, columns.named);
-        }
-        if (columns.named.count(wanted))
-            return true;
-        if (!columns.otherSpellingsRead) {
-            for (const XString& spelling : CatalogueTables(*m_connection, table)) {
-                std::unique_ptr<ado::Recordset> other =
-                    m_connection->OpenSchema(ado::adSchemaColumns, {none, none, AdoText::Wide(spelling), none});
-                AddColumnNames(*other, nullptr, columns.otherSpellings);
-            }
-            columns.otherSpellingsRead = true;
-        }
-    } catch (...) {
-        // A catalogue that could not be read is asked again by the next check.
-        m_catalogueColumns.erase(entry);
-        throw;
+    if (m_accessFlags & AccessProbeTemplates)
+        return CatalogueForm::kNone;
+    switch (m_databaseType) {
+    case DbMsSql:
+        return UsesSqlServerHints() ? CatalogueForm::kSqlServer : CatalogueForm::kDriver;
+    case DbFoxProOdbc:
+    case DbFoxProDbf:
+        return CatalogueForm::kTrialPerTable;
+    default:
+        return CatalogueForm::kNone;
     }
-    return columns.otherSpellings.count(wanted) > 0;
+}
+
+CatalogueRead& ODBCDataAccess::RunCatalogue()
+{
+    // A read belongs to the source it was read from; renewing the connection
+    // to the same source keeps it.
+    const CatalogueForm form = RunCatalogueForm();
+    XString source = m_connectionString;
+    source += "\n";
+    source += XString(static_cast<int>(form));
+    source += "\n";
+    source += m_connectedDbms;
+    if (m_catalogue && source == m_catalogueSource)
+        return *m_catalogue;
+
+    CatalogueRead::Names names = CatalogueRead::Names::kNoCase;
+    if (form == CatalogueForm::kSqlServer) {
+        names = CatalogueRead::Names::kSqlServer;
+    } else if (form == CatalogueForm::kDriver) {
+        // How the driver looks a name up: SQLite's without case; any other
+        // (PostgreSQL's among them) as the name is.
+        names = m_connectedDbms.CompareNoCase(kSqliteDbms) == 0 ? CatalogueRead::Names::kNoCase
+                                                                 : CatalogueRead::Names::kExact;
+    }
+    m_catalogue = std::make_unique<CatalogueRead>(names);
+    m_catalogueSource = source;
+    return *m_catalogue;
+}
+
+void ODBCDataAccess::ReadCatalogueTables(CatalogueRead& catalogue, const XString& text)
+{
+    const XString none;
+    Log(LogDebug, XString("Reading the catalogue for the existence checks: ") + text, none);
+    std::vector<CatalogueRead::Relation> tables;
+    if (RunCatalogueForm() == CatalogueForm::kDriver) {
+        if (!m_connection)
+            ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
+        const std::u16string every;
+        std::unique_ptr<ado::Recordset> listing = m_connection->OpenSchema(
+            ado::adSchemaTables, {every, every, every, AdoText::Wide(kOdbcTableTypes)});
+        ado::Field& schema = listing->GetFields().Item(kSchemaColumn);
+        ado::Field& name = listing->GetFields().Item(kTableNameColumn);
+        for (; !listing->EndOfFile(); listing->MoveNext())
+            tables.push_back({FieldText(schema), FieldText(name)});
+    } else {
+        std::unique_ptr<ado::Recordset> listing =
+            OpenCheck(m_connection.get(), Query(kSqlServerTablesQuery, {}, CatalogueQuery::RunCatalogue));
+        ado::Field& name = listing->GetFields().Item(0L);
+        for (; !listing->EndOfFile(); listing->MoveNext())
+            tables.push_back({XString(), FieldText(name)});
+    }
+    catalogue.SetTables(tables);
+    Log(LogDebug, XString("Catalogue read: ") + XString(static_cast<int>(catalogue.TableCount())) +
+                      " tables and views.",
+        none);
+}
+
+void ODBCDataAccess::ReadCatalogueColumns(CatalogueRead& catalogue, const XString& text)
+{
+    const XString none;
+    Log(LogDebug, XString("Reading the catalogue for the existence checks: ") + text, none);
+    std::vector<std::pair<CatalogueRead::Relation, XString>> columns;
+    if (RunCatalogueForm() == CatalogueForm::kDriver) {
+        if (!m_connection)
+            ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
+        // "%" rather than no name: the PostgreSQL driver then keeps to the
+        // schema its look-ups by name see, as the checks of single names did.
+        const std::u16string every;
+        std::unique_ptr<ado::Recordset> listing =
+            m_connection->OpenSchema(ado::adSchemaColumns, {every, every, AdoText::Wide(kOdbcEveryTable), every},
+                                     ado::SchemaNames::kPatterns);
+        ado::Fields& fields = listing->GetFields();
+        ado::Field& schema = fields.Item(kSchemaColumn);
+        ado::Field& table = fields.Item(kTableNameColumn);
+        ado::Field& column = fields.Item(kColumnNameColumn);
+        for (; !listing->EndOfFile(); listing->MoveNext())
+            columns.push_back({{FieldText(schema), FieldText(table)}, FieldText(column)});
+    } else {
+        std::unique_ptr<ado::Recordset> listing =
+            OpenCheck(m_connection.get(), Query(kSqlServerSchemaQuery, {}, CatalogueQuery::RunCatalogue));
+        ado::Field& table = listing->GetFields().Item(0L);
+        ado::Field& column = listing->GetFields().Item(1L);
+        for (; !listing->EndOfFile(); listing->MoveNext())
+            columns.push_back({{XString(), FieldText(table)}, FieldText(column)});
+    }
+    catalogue.SetColumns(columns);
+    Log(LogDebug, XString("Catalogue read: ") + XString(static_cast<int>(columns.size())) + " columns of " +
+                      XString(static_cast<int>(catalogue.RelationCount())) + " tables and views.",
+        none);
+}
+
+void ODBCDataAccess::ReadCatalogueTable(CatalogueRead& catalogue, const XString& table, const XString& text)
+{
+    const XString none;
+    Log(LogDebug, XString("Reading the catalogue for the existence checks: ") + text, none);
+    std::vector<XString> columns;
+    try {
+        std::unique_ptr<ado::Recordset> trial =
+            OpenCheck(m_connection.get(), Query(text, {}, CatalogueQuery::RunCatalogue));
+        ado::Fields& fields = trial->GetFields();
+        for (long i = 0; i < fields.Count(); ++i)
+            columns.push_back(AdoText::Narrow(fields.Item(i).Name()));
+    } catch (const ado::ComError& error) {
+        // The table does not open: missing, as the trial of each check found
+        // it. A lost connection is no answer.
+        if (error.RenewCode())
+            throw;
+        Log(LogDebug, DescribeComError(m_connection.get(), error), none);
+        catalogue.AddTable(table, false, columns);
+        return;
+    }
+    catalogue.AddTable(table, true, columns);
+}
+
+bool ODBCDataAccess::CatalogueTableExists(const XString& table, const XString& text)
+{
+    CatalogueRead& catalogue = RunCatalogue();
+    if (RunCatalogueForm() == CatalogueForm::kTrialPerTable) {
+        if (!catalogue.TableRead(table))
+            ReadCatalogueTable(catalogue, table, text);
+    } else if (!catalogue.TablesRead()) {
+        ReadCatalogueTables(catalogue, text);
+    }
+    XString spelling;
+    const bool found = catalogue.FindTable(table, spelling);
+    XString answer = XString(kAnswered) + table;
+    if (!found)
+        answer += " not found.";
+    else if (spelling == table)
+        answer += " found.";
+    else
+        answer += XString(" found as ") + spelling + ".";
+    Log(LogDebug, answer, XString());
+    return found;
+}
+
+bool ODBCDataAccess::CatalogueFieldExists(const XString& table, const XString& column, const XString& text)
+{
+    CatalogueRead& catalogue = RunCatalogue();
+    const CatalogueForm form = RunCatalogueForm();
+    bool found = false;
+    if (form == CatalogueForm::kTrialPerTable) {
+        if (!catalogue.TableRead(table))
+            ReadCatalogueTable(catalogue, table, text);
+        found = catalogue.HasColumn(table, column);
+    } else {
+        if (!catalogue.ColumnsRead())
+            ReadCatalogueColumns(catalogue, text);
+        found = catalogue.HasColumnNamed(table, column);
+        // The driver's other spellings of the table come from its listing of
+        // the tables; SQL Server's comparison already found every spelling.
+        if (!found && form == CatalogueForm::kDriver) {
+            if (!catalogue.TablesRead())
+                ReadCatalogueTables(catalogue, XString("SQLTables ") + kOdbcTableTypes);
+            found = catalogue.HasColumn(table, column);
+        }
+    }
+    Log(LogDebug, XString(kAnswered) + table + "." + column + (found ? " found." : " not found."), XString());
+    return found;
 }
 
 bool ODBCDataAccess::AnswerRenewing(const std::function<bool()>& check, const XString& what)
@@ -416,11 +533,8 @@ bool ODBCDataAccess::CheckTableExists(const XString& table)
             return true;
         Log(LogProprietary, XString("Table Exists query:") + query.sql, none);
 
-        if (query.decision == CatalogueQuery::OdbcCatalogue) {
-            if (!m_connection)
-                ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
-            return !CatalogueTables(*m_connection, table).empty();
-        }
+        if (query.decision == CatalogueQuery::RunCatalogue)
+            return CatalogueTableExists(table, query.sql);
         std::unique_ptr<ado::Recordset> check = OpenCheck(m_connection.get(), query);
         if (query.decision == CatalogueQuery::Opens)
             return true;
@@ -450,16 +564,9 @@ bool ODBCDataAccess::CheckFieldExists(const XString& table, const XString& colum
             return true;
         Log(LogProprietary, XString("Field Exists query:") + query.sql, none);
 
-        if (query.decision == CatalogueQuery::OdbcCatalogue) {
-            if (!m_connection)
-                ado::ComError::ThrowAdo(ado::adErrInvalidConnection, "ADODB.Connection");
-            const bool found = CatalogueColumnExists(table, column);
-            Log(LogDebug, "Query Succeeded.", none);
-            Log(LogDebug, "Check Result Count.", none);
-            if (!found) {
-                Log(LogDebug, "Query RecordCount = 0", none);
+        if (query.decision == CatalogueQuery::RunCatalogue) {
+            if (!CatalogueFieldExists(table, column, query.sql))
                 return false;
-            }
             Log(LogDebug, "Field Valid.", none);
             return true;
         }
@@ -567,11 +674,20 @@ bool ODBCDataAccess::LogSchema()
     const int count = GetFieldCount();
     for (int i = 0; i < count; ++i)
         Log(LogInformational, GetFieldName(i) + " - " + GetFieldTypeName(i), none);
+    // SQL Server's listing is the checks' read of the columns: kept for them.
+    const bool forChecks = m_databaseType == DbMsSql && RunCatalogueForm() == CatalogueForm::kSqlServer;
+    std::vector<std::pair<CatalogueRead::Relation, XString>> columns;
     ado::Fields& fields = m_recordset->GetFields();
-    for (bool more = GetFirstRecord(); more; more = GetNextRecord())
-        Log(LogInformational,
-            TranslateString(fields.Item(0L).Value()) + "::" + TranslateString(fields.Item(1L).Value()), none);
+    for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
+        const XString table = TranslateString(fields.Item(0L).Value());
+        const XString column = TranslateString(fields.Item(1L).Value());
+        Log(LogInformational, table + "::" + column, none);
+        if (forChecks)
+            columns.push_back({{XString(), table}, column});
+    }
     CloseQuery();
+    if (forChecks)
+        RunCatalogue().SetColumns(columns);
     return true;
 }
 

@@ -82,6 +82,15 @@ enum SchemaEnum {
     adSchemaTables = 20,
 };
 
+// How Connection::OpenSchema hands the schema, table and column names to the
+// driver: as names matched literally, or as the driver's search patterns
+// ('%' any text, '_' any one character), to list every table with "%".
+enum class SchemaNames {
+    kLiteral,
+    kPatterns,
+};
+
+
 enum DataTypeEnum {
     adEmpty = 0,
     adSmallInt = 2,

@@ -111,8 +111,8 @@ std::u16string Connection::SearchPatternEscape() {
     return std::u16string(reinterpret_cast<const char16_t*>(escape));
 }
 
-std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema,
-                                                  const std::vector<std::u16string>& restrictions) {
+std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema, const std::vector<std::u16string>& restrictions,
+                                                  SchemaNames names) {
     if (!connected_)
         ComError::ThrowAdo(adErrObjectClosed, kSource);
     if (schema != adSchemaTables && schema != adSchemaColumns)
@@ -122,6 +122,7 @@ std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema,
     recordset->catalog_.active = true;
     recordset->catalog_.schema = schema;
     recordset->catalog_.restrictions = restrictions;
+    recordset->catalog_.names = names;
     recordset->Start(*this, adOpenStatic, adLockReadOnly, adCmdText);
     return recordset;
 }

@@ -55,8 +55,9 @@ public:
     // (TABLE_NAME, COLUMN_NAME ...). Restrictions, in ADO's order: catalogue,
     // schema, table, then the table type or the column name; an empty one
     // restricts nothing. Names are matched literally ('_' and '%' escaped),
-    // with the case rules of the DBMS.
-    std::unique_ptr<Recordset> OpenSchema(SchemaEnum schema, const std::vector<std::u16string>& restrictions = {});
+    // with the case rules of the DBMS, unless names says they are patterns.
+    std::unique_ptr<Recordset> OpenSchema(SchemaEnum schema, const std::vector<std::u16string>& restrictions = {},
+                                          SchemaNames names = SchemaNames::kLiteral);
 
 private:
     friend class Recordset;

@@ -102,14 +102,15 @@ void Recordset::Execute() {
     SQLRETURN rc;
     if (catalog_.active) {
         Odbc().SetStmtAttr(statement, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(SQL_FALSE), 0);
-        std::u16string escape = connection_->SearchPatternEscape();
+        const bool literal = catalog_.names == SchemaNames::kLiteral;
+        const std::u16string escape = literal ? connection_->SearchPatternEscape() : std::u16string();
         std::u16string args[4];
         for (size_t i = 0; i < 4 && i < catalog_.restrictions.size(); ++i) {
             const std::u16string& value = catalog_.restrictions[i];
             // The catalogue name and the table type are plain values; the
             // schema, table and column names are search patterns.
             bool pattern = i == 1 || i == 2 || (i == 3 && catalog_.schema == adSchemaColumns);
-            args[i] = pattern ? EscapedPattern(value, escape) : value;
+            args[i] = pattern && literal ? EscapedPattern(value, escape) : value;
         }
         if (catalog_.schema == adSchemaTables)
             rc = Odbc().Tables(statement, Argument(args[0]), SQL_NTS, Argument(args[1]), SQL_NTS, Argument(args[2]),

@@ -71,6 +71,7 @@ private:
         bool active = false;
         SchemaEnum schema = adSchemaTables;
         std::vector<std::u16string> restrictions;
+        SchemaNames names = SchemaNames::kLiteral;
     };
 
     void Start(Connection& connection, CursorTypeEnum cursorType, LockTypeEnum lockType, long options);

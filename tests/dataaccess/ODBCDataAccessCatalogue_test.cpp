@@ -6,15 +6,21 @@
 
 #include "../platform/ado/OdbcFaults.h"
 #include "ODBCTable.h"
+#include "PerNameChecks.h"
 #include "PostgresTestServer.h"
 #include "SourceDataAccess.h"
 #include "XException.h"
+#include "XText.h"
 
 namespace {
 
-constexpr char kSqlServerTableQuery[] =
-    "SELECT name FROM sysobjects WHERE (xtype = 'U' OR xtype = 'V') AND UPPER(name) = UPPER(?)";
-constexpr char kSqlServerColumnQuery[] =
+// SQL Server's reads of its catalogue, once per run.
+constexpr char kSqlServerTablesQuery[] = "SELECT name FROM sysobjects WHERE (xtype = 'U' OR xtype = 'V')";
+constexpr char kSqlServerColumnsQuery[] =
+    "SELECT sysobjects.name as table_name, syscolumns.name as column_name FROM syscolumns JOIN sysobjects ON "
+    "syscolumns.id=sysobjects.id";
+// Sybase's check of one column.
+constexpr char kSybaseColumnQuery[] =
     "SELECT syscolumns.name FROM syscolumns JOIN sysobjects ON syscolumns.id=sysobjects.id "
     "WHERE UPPER(sysobjects.name) = UPPER(?) AND UPPER(syscolumns.name) = UPPER(?)";
 
@@ -27,6 +33,12 @@ constexpr char kSchema[] =
     "CREATE TABLE xzy(cxd INTEGER);"
     "CREATE TABLE Empty(e INTEGER);"
     "CREATE VIEW StudentView AS SELECT StudentId FROM Students;";
+
+struct ColumnCheck {
+    const char* table;
+    const char* column;
+    bool exists;
+};
 
 class Catalogue : public SourceDataAccess
 {
@@ -53,24 +65,33 @@ protected:
 
 }  // namespace
 
-// SQL Server (type 5 before a connection tells otherwise): the sysobjects catalogue
-// queries, with the names bound instead of written into quotes.
-TEST(CatalogueQueries, SqlServerBindsTheNames)
+// SQL Server (type 5 before a connection tells otherwise): every check is
+// answered from one read of the user tables and views and one of the
+// columns; no name goes into a query.
+TEST(CatalogueQueries, SqlServerReadsItsCatalogueOnce)
 {
     Catalogue db(DbMsSql);
     const CatalogueQuery table = db.TableExistsQuery("O'Brien");
-    EXPECT_STREQ(table.sql, kSqlServerTableQuery);
-    EXPECT_EQ(Texts(table.parameters), (std::vector<std::string>{"O'Brien"}));
-    EXPECT_EQ(table.decision, CatalogueQuery::HasRows);
+    EXPECT_STREQ(table.sql, kSqlServerTablesQuery);
+    EXPECT_TRUE(table.parameters.empty());
+    EXPECT_EQ(table.decision, CatalogueQuery::RunCatalogue);
 
     const CatalogueQuery column = db.FieldExistsQuery("Stu_dent", "x'); DROP TABLE t; --");
-    EXPECT_STREQ(column.sql, kSqlServerColumnQuery);
-    EXPECT_EQ(Texts(column.parameters), (std::vector<std::string>{"Stu_dent", "x'); DROP TABLE t; --"}));
-    EXPECT_EQ(column.decision, CatalogueQuery::HasRows);
+    EXPECT_STREQ(column.sql, kSqlServerColumnsQuery);
+    EXPECT_TRUE(column.parameters.empty());
+    EXPECT_EQ(column.decision, CatalogueQuery::RunCatalogue);
 
     // Connected to SQL Server the same text goes out.
     db.SetConnectedDbms("Microsoft SQL Server");
-    EXPECT_STREQ(db.TableExistsQuery("Student").sql, kSqlServerTableQuery);
+    EXPECT_STREQ(db.TableExistsQuery("Student").sql, kSqlServerTablesQuery);
+
+    // Sybase's checks ask per name, the names bound instead of written into quotes.
+    Catalogue sybase(DbSybaseOdbc);
+    const CatalogueQuery bound = sybase.FieldExistsQuery("Stu_dent", "x'); DROP TABLE t; --");
+    EXPECT_STREQ(bound.sql, kSybaseColumnQuery);
+    EXPECT_EQ(Texts(bound.parameters), (std::vector<std::string>{"Stu_dent", "x'); DROP TABLE t; --"}));
+    EXPECT_EQ(bound.decision, CatalogueQuery::HasRows);
+    EXPECT_EQ(Texts(sybase.TableExistsQuery("O'Brien").parameters), (std::vector<std::string>{"O'Brien"}));
 }
 
 TEST(CatalogueQueries, TextsPerType)
@@ -83,8 +104,9 @@ TEST(CatalogueQueries, TextsPerType)
         CatalogueQuery::Decision decision;
     };
     const Case cases[] = {
-        {DbFoxProOdbc, 0, "SELECT * FROM Student", "SELECT cName FROM Student", CatalogueQuery::Opens},
-        {DbFoxProDbf, 0, "SELECT COUNT(*) FROM Student", "SELECT COUNT(cName) FROM Student", CatalogueQuery::Opens},
+        // FoxPro: the table's own trial, once per table, answers for it and its columns.
+        {DbFoxProOdbc, 0, "SELECT * FROM Student", "SELECT * FROM Student", CatalogueQuery::RunCatalogue},
+        {DbFoxProDbf, 0, "SELECT * FROM Student", "SELECT * FROM Student", CatalogueQuery::RunCatalogue},
         {DbMsSql, AccessProbeTemplates, "SELECT * FROM Student", "SELECT cName FROM Student", CatalogueQuery::Opens},
         {DbFoxProDbf, AccessProbeTemplates, "SELECT * FROM Student", "SELECT cName FROM Student",
          CatalogueQuery::Opens},
@@ -164,7 +186,7 @@ TEST(CatalogueChecks, SqlServerCheckWithoutConnection)
     EXPECT_EQ(db.AddTable("Student", "stu", false, ""), nullptr);
     ASSERT_GE(db.logs.size(), 3u);
     EXPECT_EQ(db.logs[0], "9|Table Exists query:Student|");
-    EXPECT_EQ(db.logs[1], std::string("9|Table Exists query:") + kSqlServerTableQuery + "|");
+    EXPECT_EQ(db.logs[1], std::string("9|Table Exists query:") + kSqlServerTablesQuery + "|");
     EXPECT_EQ(db.logs.back(), "8|Table does not exist : Student|");
     EXPECT_THROW(db.AddTable("Student", "stu", true, ""), XException);
 }
@@ -184,26 +206,31 @@ TEST_F(CatalogueOnSqlite, OdbcCatalogueChecks)
     for (const auto& [name, exists] : tables)
         EXPECT_EQ(db.DoTableExists(name), exists) << name;
 
-    struct ColumnCase {
-        const char* table;
-        const char* column;
-        bool exists;
-    };
-    const ColumnCase columns[] = {
+    const ColumnCheck columns[] = {
         {"Students", "StudentId", true}, {"STUDENTS", "studentid", true}, {"students", "First_Name", true},
         {"Students", "FIRST_NAME", true}, {"Students", "Pct%", true},     {"Students", "Pct", false},
         {"Students", "P%", false},        {"Students", "First%", false},  {"a_b", "c_d", true},
         {"xzy", "c_d", false},            {"x_y", "cxd", false},          {"Missing", "StudentId", false},
         {"Students", "Missing", false},   {"StudentView", "studentid", true},
     };
-    for (const ColumnCase& c : columns)
+    for (const ColumnCheck& c : columns)
         EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << c.table << "." << c.column;
 
+    // Each check says what it decided, and from what.
     db.logs.clear();
     EXPECT_FALSE(db.DoFieldExists("Students", "Missing"));
-    EXPECT_EQ(db.logs, (std::vector<std::string>{"9|Field Exists query:SQLColumns Students.Missing|",
-                                                  "8|Query Succeeded.|", "8|Check Result Count.|",
-                                                  "8|Query RecordCount = 0|"}));
+    EXPECT_EQ(db.logs, (std::vector<std::string>{"9|Field Exists query:SQLColumns %|",
+                                                  "8|Answered from the run's catalogue read: Students.Missing "
+                                                  "not found.|"}));
+    db.logs.clear();
+    EXPECT_TRUE(db.DoFieldExists("STUDENTS", "first_name"));
+    EXPECT_TRUE(db.DoTableExists("students"));
+    EXPECT_EQ(db.logs,
+              (std::vector<std::string>{"9|Field Exists query:SQLColumns %|",
+                                        "8|Answered from the run's catalogue read: STUDENTS.first_name found.|",
+                                        "8|Field Valid.|", "9|Table Exists query:students|",
+                                        "9|Table Exists query:SQLTables TABLE,VIEW|",
+                                        "8|Answered from the run's catalogue read: students found as Students.|"}));
 }
 
 TEST_F(CatalogueOnSqlite, CheckedTablesAndFields)
@@ -325,17 +352,12 @@ TEST(CatalogueOnPostgres, OdbcCatalogueChecks)
     };
     for (const auto& [name, exists] : tables)
         EXPECT_EQ(db.DoTableExists(name), exists) << name;
-    struct ColumnCase {
-        const char* table;
-        const char* column;
-        bool exists;
-    };
-    const ColumnCase columns[] = {
+    const ColumnCheck columns[] = {
         {"Cat_Students", "StudentId", true}, {"cat_students", "FIRST_NAME", true}, {"cat_mixed", "cat_col", true},
         {"Cat_View", "studentid", true},     {"cat_axb", "c_d", false},            {"cat_a_b", "C_D", true},
         {"Cat_Students", "Grade", false},
     };
-    for (const ColumnCase& c : columns)
+    for (const ColumnCheck& c : columns)
         EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << c.table << "." << c.column;
 }
 
@@ -363,15 +385,43 @@ TEST(CatalogueOnPostgres, AChecksLostConnectionIsRenewedAndTheCheckAnswered)
         db.CloseQuery();
         ASSERT_TRUE(server->RunSql("SELECT pg_terminate_backend(" + backend + ");"));
     };
+    // The first check of a table reads the tables, the first of a column the
+    // columns: each finds the connection gone, renews it and reads.
     endSession();
     EXPECT_TRUE(db.DoTableExists("Lost_Students"));
     endSession();
     EXPECT_TRUE(db.DoFieldExists("Lost_Students", "StudentId"));
-    // A table's columns are read once: a check on a table not read yet
-    // needs the server again.
+    EXPECT_EQ(std::count(db.logs.begin(), db.logs.end(), "8|Connected to data source.|"), 3);
+    // The read serves the renewed connection and every later check: this
+    // one needs no server.
     endSession();
     EXPECT_FALSE(db.DoFieldExists("Lost_Grades", "StudentId"));
-    EXPECT_EQ(std::count(db.logs.begin(), db.logs.end(), "8|Connected to data source.|"), 4);
+    EXPECT_TRUE(db.DoFieldExists("lost_grades", "GRADE"));
+    EXPECT_FALSE(db.DoTableExists("Lost_Missing"));
+    EXPECT_EQ(std::count(db.logs.begin(), db.logs.end(), "8|Connected to data source.|"), 3);
+}
+
+// The connection lost while the catalogue's rows come in: what came is not
+// kept as the catalogue; the renewed connection reads it whole.
+TEST_F(CatalogueOnSqlite, AConnectionLostDuringTheReadIsRenewedAndTheCatalogueReadWhole)
+{
+    for (const auto& [what, fetch] : {std::pair<const char*, int>{"the tables", 3}, {"the columns", 6}}) {
+        SCOPED_TRACE(what);
+        Catalogue db(DbMsSql, AccessCheckExistence);
+        db.ConnectSqlite();
+        if (fetch == 6)
+            EXPECT_TRUE(db.DoTableExists("Students"));
+        OdbcFaults faults;
+        faults.Fail(OdbcFaults::Call::kFetch, fetch, "08S01", "Communication link failure");
+        const ColumnCheck checks[] = {{"xzy", "cxd", true}, {"Students", "Pct%", true}, {"Empty", "e", true},
+                                      {"StudentView", "StudentId", true}, {"Empty", "StudentId", false}};
+        for (const ColumnCheck& c : checks) {
+            EXPECT_TRUE(db.DoTableExists(c.table)) << c.table;
+            EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << c.table << "." << c.column;
+        }
+        EXPECT_EQ(faults.Failures(), 1);
+        EXPECT_EQ(db.CountLogs("8|Connected to data source.|"), 2);
+    }
 }
 
 // A check that loses the connection on every attempt ends the run.
@@ -390,4 +440,105 @@ TEST_F(CatalogueOnSqlite, AConnectionLostOnEveryAttemptOfACheckEndsTheRun)
                                "Students was not checked.");
     }
     EXPECT_EQ(faults.Failures(), 1);
+}
+
+namespace {
+
+// Every check of a grid of table and column names, in several spellings,
+// answered from the one read as the per-name look-ups answered it. What a
+// look-up by name finds depends on the driver (SQLite's without case,
+// PostgreSQL's as the name is or folded, in the connection's schema only).
+void ExpectTheAnswersOfThePerNameChecks(Catalogue& db, const std::vector<std::string>& tables,
+                                        const std::vector<std::string>& columns)
+{
+    ado::Connection& connection = db.AdoConnection();
+    int found = 0;
+    for (const std::string& base : tables) {
+        const XString name(base.c_str());
+        XString capitalised = name.ToLower();
+        capitalised[0] = XToUpperByte(capitalised[0]);
+        for (const XString& table : {name, XString(name).MakeUpper(), name.ToLower(), capitalised}) {
+            const bool exists = PerNameChecks::TableExists(connection, table);
+            EXPECT_EQ(db.DoTableExists(table), exists) << table.Buffer();
+            for (const std::string& column : columns) {
+                const bool has = PerNameChecks::ColumnExists(connection, table, column.c_str());
+                EXPECT_EQ(db.DoFieldExists(table, column.c_str()), has) << table.Buffer() << "." << column;
+                found += has;
+            }
+        }
+    }
+    EXPECT_GT(found, 0);
+}
+
+}  // namespace
+
+TEST_F(CatalogueOnSqlite, TheReadAnswersAsTheLookUpsByName)
+{
+    Catalogue db(DbMsSql);
+    db.ConnectSqlite();
+    ExpectTheAnswersOfThePerNameChecks(db, {"Students", "StudentView", "a_b", "x_b", "xzy", "Empty", "Missing", "%"},
+                                       {"StudentId", "first_name", "Pct%", "pct", "c_d", "cxd", "e", "Missing"});
+}
+
+TEST(CatalogueOnPostgres, TheReadAnswersAsTheLookUpsByName)
+{
+    std::string whyNot;
+    PostgresTestServer* server = PostgresTestServer::Get(whyNot);
+    if (!server)
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+    OdbcTestEnvironment::Instance();
+    // Names folded and quoted, one name in two sets of letters, a name in
+    // capitals, a view, a materialised view, an index, a sequence, tables of
+    // another schema (one named as a table of the connection's own), and the
+    // catalogue's wildcards.
+    ASSERT_TRUE(server->RunSql(
+        "DROP SCHEMA IF EXISTS grid_other CASCADE;"
+        "DROP MATERIALIZED VIEW IF EXISTS grid_matview; DROP VIEW IF EXISTS grid_view;"
+        "DROP TABLE IF EXISTS grid_plain, \"Grid_Mixed\", \"grid_mixed\", \"GRID_CAPS\", grid_fold, grid_a_b, "
+        "grid_axb; DROP SEQUENCE IF EXISTS grid_seq;"
+        "CREATE TABLE grid_plain(Alpha int, \"Beta\" int);"
+        "CREATE TABLE \"Grid_Mixed\"(\"Gamma\" int, delta int);"
+        "CREATE TABLE \"grid_mixed\"(epsilon int);"
+        "CREATE TABLE \"GRID_CAPS\"(zeta int);"
+        "CREATE TABLE grid_fold(eta int);"
+        "CREATE VIEW grid_view AS SELECT Alpha FROM grid_plain;"
+        "CREATE MATERIALIZED VIEW grid_matview AS SELECT delta FROM \"Grid_Mixed\";"
+        "CREATE INDEX grid_index ON grid_plain(Alpha);"
+        "CREATE SEQUENCE grid_seq;"
+        "CREATE TABLE grid_a_b(c_d int); CREATE TABLE grid_axb(cxd int);"
+        "CREATE SCHEMA grid_other; CREATE TABLE grid_other.grid_elsewhere(theta int);"
+        "CREATE TABLE grid_other.grid_plain(iota int);"
+        "GRANT USAGE ON SCHEMA grid_other TO vesk;"
+        "GRANT SELECT ON ALL TABLES IN SCHEMA public, grid_other TO vesk;"));
+    Catalogue db(DbMsSql);
+    db.Connect(server->OdbcConnectionString().c_str());
+    ExpectTheAnswersOfThePerNameChecks(
+        db,
+        {"grid_plain", "Grid_Mixed", "grid_mixed", "GRID_CAPS", "GRID_FOLD", "grid_view", "grid_matview",
+         "grid_index", "grid_seq", "grid_elsewhere", "grid_a_b", "grid_x_b", "grid_missing"},
+        {"alpha", "Beta", "gamma", "DELTA", "epsilon", "zeta", "eta", "theta", "iota", "c_d", "cxd", "last_value",
+         "missing"});
+}
+
+// FoxPro: each table is read once, by its own trial, whatever number of its
+// columns is checked; a table that does not open is missing for every check.
+TEST_F(CatalogueOnSqlite, FoxProReadsEachTableOnce)
+{
+    for (int type : {int(DbFoxProOdbc), int(DbFoxProDbf)}) {
+        Catalogue db(type);
+        db.ConnectSqlite();
+        const ColumnCheck checks[] = {{"Students", "studentid", true}, {"STUDENTS", "First_Name", true},
+                                      {"Students", "Grade", false},    {"Missing", "e", false},
+                                      {"Empty", "E", true},            {"Missing", "x", false}};
+        for (const ColumnCheck& c : checks) {
+            EXPECT_EQ(db.DoTableExists(c.table), std::string(c.table) != "Missing") << type << " " << c.table;
+            EXPECT_EQ(db.DoFieldExists(c.table, c.column), c.exists) << type << " " << c.table << "." << c.column;
+        }
+        for (const char* read : {"Students", "Missing", "Empty"}) {
+            EXPECT_EQ(db.CountLogs(std::string("8|Reading the catalogue for the existence checks: SELECT * FROM ") +
+                                   read + "|"),
+                      1)
+                << type << " " << read;
+        }
+    }
 }

@@ -191,8 +191,10 @@ protected:
         now.time.ms = 9 * 3600 * 1000;
         XClock::SetFixed(now);
 
-        // The checks' texts as the program writes them for SQL Server: the
-        // names are bound, so one text serves every table and every column.
+        // The reads of the catalogue that answer the checks, as the program
+        // writes them for SQL Server: the user tables and views, and the
+        // columns (the schema log's own query, which a schema log stage
+        // sends as its listing).
         CollectingEngine probe(folder_ / "probe");
         probe.SetDatabaseType(DbMsSql);
         probe.SetConnectedDbms(kSqlServerDbms);
@@ -224,7 +226,7 @@ protected:
             Statement& statement = SqlServerDisguise::Recorded()[i];
             if (statement.sql == tableCheck_)
                 statement.kind = "table check";
-            else if (statement.sql == columnCheck_)
+            else if (statement.sql == columnCheck_ && kind != "schema log")
                 statement.kind = "column check";
             else
                 ++queries;
@@ -344,10 +346,16 @@ TEST_F(SqlServerStatements, EveryRequestAndEveryStepOfARunIsCollectedInItsSqlSer
     std::set<std::string> texts;
     for (const Statement& statement : collected)
         texts.insert(statement.sql);
+    std::map<std::string, int> runKinds;
     for (size_t i = collected.size(); i < SqlServerDisguise::Recorded().size(); ++i) {
         EXPECT_TRUE(texts.count(SqlServerDisguise::Recorded()[i].sql))
             << "the run sent a statement the stages did not: " << SqlServerDisguise::Recorded()[i].sql;
+        ++runKinds[SqlServerDisguise::Recorded()[i].kind];
     }
+    // Every check of the run is answered from one read of the tables and
+    // one of the columns.
+    EXPECT_EQ(runKinds["table check"], 1);
+    EXPECT_EQ(runKinds["column check"], 1);
 
     if (const char* path = std::getenv(kOutputVariable))
         Write(collected, path);
