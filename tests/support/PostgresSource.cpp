@@ -44,12 +44,14 @@ QString Text(sqlite3_stmt* statement, int column)
 QString NumericType(const QString& declared)
 {
     constexpr int kServerPrecision = 38;
-    static const QRegularExpression scaled(QStringLiteral("^\\s*NUMERIC\\s*\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\)\\s*$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scaled(
+        QStringLiteral("^\\s*NUMERIC\\s*\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = scaled.match(declared);
     if (!match.hasMatch())
         return QStringLiteral("numeric");
-    return QStringLiteral("numeric(%1,%2)").arg(kServerPrecision).arg(match.captured(1).isEmpty() ? 0 : match.captured(1).toInt());
+    const int scale = match.captured(1).isEmpty() ? 0 : match.captured(1).toInt();
+    return QStringLiteral("numeric(%1,%2)").arg(kServerPrecision).arg(scale);
 }
 
 // The server's type of a column, from the first letter of its name.
