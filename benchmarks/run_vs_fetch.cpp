@@ -4,13 +4,23 @@
 // export ran, taken from the export's own log, where every query text is
 // written (Base64-encoded, on the line after "Running Query").
 //
-//   run_vs_fetch compare [--pairs=N] <program> <work-folder> <dsn>:<students> ...
+//   run_vs_fetch compare [--pairs=N] [--postgres [--delay-ms=D]] <program> <work-folder> <dsn>:<students> ...
 //       For each data source: one export and one bare loop to warm up and to
 //       capture the SELECTs, then N pairs (default 7) of an export and a bare
 //       loop, interleaved, the first of a pair taking turns. Prints each
 //       side's median wall time and peak resident memory, the ratio
-//       bare/export, the largest single result as TSV, and across the sizes
-//       the growth of peak memory per 1,000 students.
+//       bare/export, the largest single result as TSV, the spread of the
+//       pairs, and across the sizes the growth of peak memory per 1,000
+//       students.
+//       --postgres: the sources are PostgreSQL schools of postgres_school,
+//       which sets PGPORT and VESK_PROXY_PORT. A proxy (delay_proxy.h) listens
+//       on the latter and passes on to the server; the warm-up export and loop
+//       go through it as <dsn>_proxy, which counts the statements and messages
+//       each side sends (their texts go to statements-<dsn>-run.txt and
+//       -bare.txt in the work folder). The timed pairs read <dsn> over the
+//       server's Unix socket, or with --delay-ms=D through the proxy, which
+//       holds back each piece a client sends by D ms; prints the export's
+//       time minus the loop's as well.
 //   run_vs_fetch capture <log-file> <sql-file>
 //       Writes the SELECTs of an export's log, each ended by a NUL byte.
 //   run_vs_fetch fetch [--timings] <connection-string> <sql-file> <tsv-file>
@@ -18,6 +28,8 @@
 //       with --timings also each query's time on standard error.
 //
 // Only the C library, the C++ library and unixODBC: nothing of the program.
+#include "delay_proxy.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/resource.h>
@@ -32,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -304,14 +317,53 @@ struct SizeResult {
     long rows = 0;
 };
 
+// A PostgreSQL school's proxy and the delay the timed pairs go through it
+// with; no proxy for SQLite.
+struct Network {
+    DelayProxy* proxy = nullptr;
+    std::chrono::microseconds delay{0};
+};
+
+std::string Range(const std::vector<double>& values, const char* format) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[64];
+    std::snprintf(text, sizeof text, format, *low, *high);
+    return text;
+}
+
+void WriteStatements(const std::vector<std::string>& texts, const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& text : texts)
+        out << text << '\n';
+}
+
+void PrintCounts(const DelayProxy::Counts& run, const DelayProxy::Counts& bare, std::chrono::microseconds delay) {
+    auto pair = [](long a, long b) { return std::to_string(a) + " | " + std::to_string(b); };
+    auto kind = [&](DelayProxy::Kind k) { return pair(run.statements[k], bare.statements[k]); };
+    std::printf("  sent through the proxy (delay %.1f ms), run | bare: connections %s, statements %s "
+                "(catalogue look-ups %s, result descriptions %s, set-up %s, data %s), messages %s, sends %s, "
+                "%.1f | %.1f KiB\n",
+                static_cast<double>(delay.count()) / 1000.0, pair(run.connections, bare.connections).c_str(),
+                pair(run.AllStatements(), bare.AllStatements()).c_str(), kind(DelayProxy::kLookUp).c_str(),
+                kind(DelayProxy::kDescribe).c_str(), kind(DelayProxy::kSetUp).c_str(), kind(DelayProxy::kData).c_str(),
+                pair(run.messages, bare.messages).c_str(), pair(run.sends, bare.sends).c_str(),
+                static_cast<double>(run.bytesSent) / 1024.0, static_cast<double>(bare.bytesSent) / 1024.0);
+}
+
 SizeResult Compare(const std::string& self, const std::string& program, const fs::path& work, const std::string& dsn,
-                   long students, int pairs) {
+                   long students, int pairs, const Network& network) {
     const fs::path out = work / ("out-" + dsn);
     const fs::path sqlFile = work / ("selects-" + dsn + ".sql");
     const fs::path tsv = work / ("bare-" + dsn + ".tsv");
     const fs::path host = work / "host.txt";
-    const std::string connection = "DSN=" + dsn + ";UID=" + kUser + ";PWD=" + kPassword;
-    auto runArguments = [&] {
+    // The warm-up goes through the proxy, where there is one, to count; the
+    // timed pairs only with a delay.
+    const std::string countedDsn = network.proxy ? dsn + "_proxy" : dsn;
+    const std::string timedDsn = network.proxy && network.delay.count() > 0 ? countedDsn : dsn;
+    auto connection = [](const std::string& name) {
+        return "DSN=" + name + ";UID=" + kUser + ";PWD=" + kPassword;
+    };
+    auto runArguments = [&](const std::string& name) {
         fs::remove_all(out);
         fs::create_directories(out);
         return std::vector<std::string>{program,
@@ -320,30 +372,42 @@ SizeResult Compare(const std::string& self, const std::string& program, const fs
                                         "--logpath=" + out.string(),
                                         "--log=consoleoff",
                                         "--school=1",
-                                        "--dsn=" + dsn,
+                                        "--dsn=" + name,
                                         std::string("--user=") + kUser,
                                         std::string("--pwdencode=") + kEncodedPassword};
     };
-    const std::vector<std::string> bareArguments = {self, "fetch", connection, sqlFile.string(), tsv.string()};
+    const std::vector<std::string> bareArguments = {self, "fetch", connection(timedDsn), sqlFile.string(),
+                                                    tsv.string()};
 
-    // Warm-up, capture and the size of the results.
-    Time(runArguments(), host);
+    // Warm-up, capture, the size of the results and what each side sends.
+    if (network.proxy) {
+        network.proxy->SetDelay(network.delay);
+        network.proxy->Take();
+    }
+    Time(runArguments(countedDsn), host);
+    const DelayProxy::Counts runCounts = network.proxy ? network.proxy->Take() : DelayProxy::Counts();
     const std::vector<std::string> selects = CaptureSelects(TheLog(out));
     if (selects.empty())
         Fail("no SELECT in the log of " + dsn);
     WriteSelects(selects, sqlFile);
-    const FetchTotals totals = Fetch(connection, selects, tsv);
+    const FetchTotals totals = Fetch(connection(countedDsn), selects, tsv);
+    const DelayProxy::Counts bareCounts = network.proxy ? network.proxy->Take() : DelayProxy::Counts();
 
-    std::vector<double> runTimes, bareTimes;
+    std::vector<double> runTimes, bareTimes, ratios, differences;
     long runPeak = 0, barePeak = 0;
     for (int i = 0; i < pairs; ++i) {
         for (int side = 0; side < 2; ++side) {
             const bool run = (side == 0) == (i % 2 == 0);
-            const Sample s = run ? Time(runArguments(), host) : Time(bareArguments, host);
+            const Sample s = run ? Time(runArguments(timedDsn), host) : Time(bareArguments, host);
+            // The next sample starts once the proxy has let this one go.
+            if (timedDsn == countedDsn && network.proxy)
+                network.proxy->Take();
             (run ? runTimes : bareTimes).push_back(s.seconds);
             long& peak = run ? runPeak : barePeak;
             peak = std::max(peak, s.peakKiB);
         }
+        ratios.push_back(bareTimes.back() / runTimes.back());
+        differences.push_back(runTimes.back() - bareTimes.back());
     }
     SizeResult r;
     r.dsn = dsn;
@@ -358,21 +422,62 @@ SizeResult Compare(const std::string& self, const std::string& program, const fs
                 "bare/run %.2f | largest result %.1f MiB\n",
                 dsn.c_str(), students, selects.size(), r.rows, r.runMedian, r.runPeakMiB, r.bareMedian,
                 r.barePeakMiB, r.bareMedian / r.runMedian, r.largestMiB);
+    std::printf("  spread: run %s s, bare %s s; pair by pair bare/run %s (median %.2f), run - bare %s s "
+                "(median %.3f s)\n",
+                Range(runTimes, "%.3f-%.3f").c_str(), Range(bareTimes, "%.3f-%.3f").c_str(),
+                Range(ratios, "%.2f-%.2f").c_str(), Median(ratios), Range(differences, "%.3f-%.3f").c_str(),
+                Median(differences));
+    if (network.proxy) {
+        PrintCounts(runCounts, bareCounts, network.delay);
+        WriteStatements(runCounts.texts, work / ("statements-" + dsn + "-run.txt"));
+        WriteStatements(bareCounts.texts, work / ("statements-" + dsn + "-bare.txt"));
+    }
     std::fflush(stdout);
     return r;
 }
 
+int EnvironmentPort(const char* name) {
+    const char* value = std::getenv(name);
+    const int port = value ? std::atoi(value) : 0;
+    if (port <= 0)
+        Fail(std::string("--postgres runs under postgres_school, which sets ") + name);
+    return port;
+}
+
 int CompareCommand(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: run_vs_fetch compare [--pairs=N] [--postgres [--delay-ms=D]] <program> "
+                                   "<work-folder> <dsn>:<students> ...";
     int pairs = kDefaultPairs;
+    bool postgres = false;
+    double delayMs = 0;
     int at = 2;
-    if (at < argc && std::strncmp(argv[at], "--pairs=", 8) == 0)
-        pairs = std::atoi(argv[at++] + 8);
-    if (argc - at < 3 || pairs < 1)
-        Fail("usage: run_vs_fetch compare [--pairs=N] <program> <work-folder> <dsn>:<students> ...");
+    for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
+        if (std::strncmp(argv[at], "--pairs=", 8) == 0)
+            pairs = std::atoi(argv[at] + 8);
+        else if (std::strcmp(argv[at], "--postgres") == 0)
+            postgres = true;
+        else if (std::strncmp(argv[at], "--delay-ms=", 11) == 0)
+            delayMs = std::atof(argv[at] + 11);
+        else
+            Fail(kUsage);
+    }
+    if (argc - at < 3 || pairs < 1 || delayMs < 0 || (delayMs > 0 && !postgres))
+        Fail(kUsage);
     const std::string self = fs::canonical("/proc/self/exe").string();
     const std::string program = fs::absolute(argv[at]).string();
     const fs::path work = fs::absolute(argv[at + 1]);
     fs::create_directories(work);
+    std::unique_ptr<DelayProxy> proxy;
+    Network network;
+    if (postgres) {
+        proxy = std::make_unique<DelayProxy>(EnvironmentPort("VESK_PROXY_PORT"), EnvironmentPort("PGPORT"));
+        network.proxy = proxy.get();
+        network.delay = std::chrono::microseconds(static_cast<long>(delayMs * 1000));
+        if (delayMs > 0)
+            std::printf("PostgreSQL, timed through the proxy, each piece a client sends held back %.1f ms\n", delayMs);
+        else
+            std::printf("PostgreSQL, timed over the server's Unix socket\n");
+    }
     std::printf("median of %d interleaved pairs; peak = the highest peak RSS of the timed runs\n", pairs);
     std::vector<SizeResult> results;
     for (int i = at + 2; i < argc; ++i) {
@@ -380,8 +485,8 @@ int CompareCommand(int argc, char** argv) {
         const size_t colon = spec.rfind(':');
         if (colon == std::string::npos)
             Fail("a source is <dsn>:<students>: " + spec);
-        results.push_back(
-            Compare(self, program, work, spec.substr(0, colon), std::atol(spec.c_str() + colon + 1), pairs));
+        results.push_back(Compare(self, program, work, spec.substr(0, colon), std::atol(spec.c_str() + colon + 1),
+                                  pairs, network));
     }
     if (results.size() >= 2) {
         const SizeResult& low = results.front();

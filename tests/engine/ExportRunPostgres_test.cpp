@@ -25,6 +25,9 @@ constexpr int kStudents = 300;
 const QString BareLineFeed =
     QStringLiteral("UPDATE GeneralNotes SET mNotes = 'Seen by the nurse.' || char(10) || 'Sent home.' "
                    "WHERE iGeneralNotesID = 3;");
+// SQLite holds a value past a column's declared precision: the generator's
+// incomes pass NUMERIC(9,2) from student 10,000 on. This one is its largest.
+const QString LargeIncome = QStringLiteral("UPDATE UserContact SET nIncome = 999999000.5 WHERE iContactID = 1;");
 
 // The lines a run logs at the levels of trouble: warnings and worse.
 QStringList TroubleLines(const QString& log)
@@ -41,7 +44,7 @@ QStringList TroubleLines(const QString& log)
 class ExportRunPostgres : public ExportRunFixture
 {
 protected:
-    static void SetUpTestSuite() { built_ = BuildSources({{SchoolDsn, BareLineFeed}}, kStudents); }
+    static void SetUpTestSuite() { built_ = BuildSources({{SchoolDsn, BareLineFeed + LargeIncome}}, kStudents); }
 
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,24 @@ QString Text(sqlite3_stmt* statement, int column)
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
 }
 
+// SQLite keeps a column's declared precision as a word only: the generated
+// school writes incomes past NUMERIC(9,2) from student 10,000 on. The scale is
+// what the values are written and rounded to, so it stays; the precision is the
+// widest the source's server keeps (38 digits), which holds every value a
+// column of that scale can hold there and whatever the generator writes.
+QString NumericType(const QString& declared)
+{
+    constexpr int kServerPrecision = 38;
+    static const QRegularExpression scaled(
+        QStringLiteral("^\\s*NUMERIC\\s*\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = scaled.match(declared);
+    if (!match.hasMatch())
+        return QStringLiteral("numeric");
+    const int scale = match.captured(1).isEmpty() ? 0 : match.captured(1).toInt();
+    return QStringLiteral("numeric(%1,%2)").arg(kServerPrecision).arg(scale);
+}
+
 // The server's type of a column, from the first letter of its name.
 QString ServerType(const QString& column, const QString& declared, PostgresIntegers integers)
 {
@@ -48,8 +67,7 @@ QString ServerType(const QString& column, const QString& declared, PostgresInteg
     case 'i':
         return integers == PostgresIntegers::Bigint ? QStringLiteral("bigint") : QStringLiteral("integer");
     case 'n':
-        return declared.startsWith(QStringLiteral("NUMERIC"), Qt::CaseInsensitive) ? declared.toLower()
-                                                                                     : QStringLiteral("numeric");
+        return NumericType(declared);
     case 'c':
         return QStringLiteral("varchar");
     case 'm':
@@ -86,6 +104,17 @@ QByteArray CopyValue(sqlite3_stmt* statement, int column)
         }
     }
     return value;
+}
+
+// The server log's last error with the lines that tell where it arose.
+std::string LastServerError(const PostgresTestServer& server)
+{
+    const std::string log = server.ServerLog();
+    const size_t at = log.rfind("ERROR:");
+    if (at == std::string::npos)
+        return "the server logged no error";
+    const size_t start = log.rfind('\n', at);
+    return log.substr(start == std::string::npos ? 0 : start + 1, 600);
 }
 
 }  // namespace
@@ -140,9 +169,14 @@ std::string PostgresSourceScript(const QString& sqlitePath, PostgresIntegers int
 
 std::string PostgresLoginScript(const std::string& user, const std::string& password)
 {
-    return "DROP ROLE IF EXISTS " + user + ";\nCREATE ROLE " + user + " LOGIN PASSWORD '" + password +
-           "';\nGRANT USAGE ON SCHEMA public TO " + user + ";\nGRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
-           user + ";\n";
+    return "DROP ROLE IF EXISTS " + user + ";\nCREATE ROLE " + user + " LOGIN PASSWORD '" + password + "';\n" +
+           PostgresGrantScript(user);
+}
+
+std::string PostgresGrantScript(const std::string& user)
+{
+    return "GRANT USAGE ON SCHEMA public TO " + user + ";\nGRANT SELECT ON ALL TABLES IN SCHEMA public TO " + user +
+           ";\n";
 }
 
 const QString PostgresReader = QStringLiteral("vesk_reader");
@@ -156,21 +190,29 @@ bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, c
     const bool loaded = server.RunSql(script + tables +
                                       PostgresLoginScript(PostgresReader.toStdString(),
                                                           PostgresReaderPassword.toStdString()));
-    EXPECT_TRUE(loaded) << "the source did not load into the PostgreSQL server";
+    EXPECT_TRUE(loaded) << "the source did not load into the PostgreSQL server: " << LastServerError(server);
     return loaded;
 }
 
 void WritePostgresDataSources(const QString& folder, const PostgresTestServer& server,
                               const QList<QPair<QString, QByteArray>>& sources)
 {
+    QList<PostgresDataSource> entries;
+    for (const auto& [name, extra] : sources)
+        entries.append({name, QByteArray::fromStdString(server.SocketFolder()), server.Port(), "postgres", extra});
+    WritePostgresDataSources(folder, entries);
+}
+
+void WritePostgresDataSources(const QString& folder, const QList<PostgresDataSource>& sources)
+{
     QDir().mkpath(folder);
     QFile drivers(folder + QStringLiteral("/odbcinst.ini"));
     const QByteArray driver = QByteArray("[PostgreSQL]\nDriver=") + OdbcTestEnvironment::kPostgresDriverPath + "\n";
     QByteArray text;
-    for (const auto& [name, extra] : sources)
-        text += "[" + name.toUtf8() + "]\nDriver=PostgreSQL\nServername=" +
-                QByteArray::fromStdString(server.SocketFolder()) + "\nPort=" + QByteArray::number(server.Port()) +
-                "\nDatabase=postgres\nLFConversion=0\nReadOnly=1\n" + extra + "\n";
+    for (const PostgresDataSource& source : sources)
+        text += "[" + source.name.toUtf8() + "]\nDriver=PostgreSQL\nServername=" + source.host +
+                "\nPort=" + QByteArray::number(source.port) + "\nDatabase=" + source.database +
+                "\nLFConversion=0\nReadOnly=1\n" + source.extra + "\n";
     QFile sourcesFile(folder + QStringLiteral("/odbc.ini"));
     if (!drivers.open(QIODevice::WriteOnly) || drivers.write(driver) != driver.size() ||
         !sourcesFile.open(QIODevice::WriteOnly) || sourcesFile.write(text) != text.size())

@@ -13,8 +13,9 @@ class PostgresTestServer;
 // it) as a PostgreSQL script that builds its tables afresh in the public
 // schema and fills them with the same rows. Columns are typed the way the
 // source system's server types them, by the first letter of their names:
-// l smallint (0/1), d date, t time, i integer, n numeric (with the precision
-// the SQLite file declares), c varchar, m text. Names stay unquoted, so the
+// l smallint (0/1), d date, t time, i integer, n numeric (the scale the
+// SQLite file declares, 38 digits: SQLite never held a value to the declared
+// precision), c varchar, m text. Names stay unquoted, so the
 // server folds them to lower case. A column of another letter, or a file that
 // cannot be read, is a test failure and gives an empty script.
 enum class PostgresIntegers {
@@ -28,6 +29,9 @@ std::string PostgresSourceScript(const QString& sqlitePath, PostgresIntegers int
 // SQL that creates a login anew, with its password, that reads every table
 // and view of the public schema as they are when it runs.
 std::string PostgresLoginScript(const std::string& user, const std::string& password);
+// SQL that lets an existing login read every table and view of the public
+// schema of the database it runs in, as they are when it runs.
+std::string PostgresGrantScript(const std::string& user);
 
 // The login a school gives the program on its PostgreSQL copy of the source,
 // its password holding what a connection string has to quote.
@@ -45,6 +49,17 @@ bool LoadPostgresSource(PostgresTestServer& server, const QString& sqlitePath, c
 // README tells a school to set one up: LFConversion=0, ReadOnly=1.
 void WritePostgresDataSources(const QString& folder, const PostgresTestServer& server,
                               const QList<QPair<QString, QByteArray>>& sources);
+
+// A data source of the overload below: a server's database reached at host (a
+// socket folder or an address) and port, with further "Key=Value" lines.
+struct PostgresDataSource {
+    QString name;
+    QByteArray host;
+    int port = 0;
+    QByteArray database;
+    QByteArray extra;
+};
+void WritePostgresDataSources(const QString& folder, const QList<PostgresDataSource>& sources);
 
 // A lock held by a prepared transaction (lock: the statement that takes it):
 // no session of the test stays open, and a query of the program waits on it
