@@ -409,8 +409,9 @@ TEST_F(CatalogueOnSqlite, AConnectionLostDuringTheReadIsRenewedAndTheCatalogueRe
         SCOPED_TRACE(what);
         Catalogue db(DbMsSql, AccessCheckExistence);
         db.ConnectSqlite();
-        if (fetch == 6)
+        if (fetch == 6) {
             EXPECT_TRUE(db.DoTableExists("Students"));
+        }
         OdbcFaults faults;
         faults.Fail(OdbcFaults::Call::kFetch, fetch, "08S01", "Communication link failure");
         const ColumnCheck checks[] = {{"xzy", "cxd", true}, {"Students", "Pct%", true}, {"Empty", "e", true},
