@@ -92,25 +92,7 @@ void BridgeTaskBase::Log(int level, const XString& message, const XString& metho
         emit writeProgressIncrement(text);
     else if (level == LogProgressWarning)
         emit writeProgressWarning(text);
-    if (m_logHeld)
-        m_heldLines.emplace_back(level, text, method.ToQString());
-    else
-        emit writeLog(level, text, method.ToQString());
-}
-
-void BridgeTaskBase::HoldLog()
-{
-    m_logHeld = true;
-}
-
-void BridgeTaskBase::ReleaseLog(const std::function<void()>& before)
-{
-    m_logHeld = false;
-    const auto held = std::exchange(m_heldLines, {});
-    if (before)
-        before();
-    for (const auto& [level, message, method] : held)
-        emit writeLog(level, message, method);
+    emit writeLog(level, text, method.ToQString());
 }
 
 void BridgeTaskBase::LogAndThrow(int level, const XString& message, const XString& method)

@@ -5,10 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <tuple>
-#include <vector>
-
 #include "AppTaskBase.h"
 #include "XDate.h"
 #include "XDateTime.h"
@@ -47,13 +43,6 @@ public:
     void Log(int level, const XString& message, const XString& method);
     // Log, then throw an XException with the message.
     [[noreturn]] void LogAndThrow(int level, const XString& message, const XString& method);
-    // From HoldLog on, the lines logged wait, in order, until ReleaseLog
-    // writes them: for a step that goes on while lines that belong before
-    // them are still being worked out on another thread. ReleaseLog first
-    // runs before, whose lines go out at once. Progress still reaches the
-    // host at once.
-    void HoldLog();
-    void ReleaseLog(const std::function<void()>& before);
     // A progress step with a text, for the host and the log.
     void PutJobText(const XString& text);
     // Fails the run when a line could not be written into the log file: a
@@ -97,9 +86,4 @@ protected:
     XString m_schoolYear;
     // Scratch date-time some writers set to now just before formatting it.
     XDateTime m_timeStamp;
-
-private:
-    bool m_logHeld = false;
-    // Level, message and method of each line held.
-    std::vector<std::tuple<int, QString, QString>> m_heldLines;
 };

@@ -526,14 +526,13 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
         return known ? StageAttendanceRow(*known, row, failure) : 0;
     });
     int failedRows = 0;
-    // The lines of the rows that failed go before the lines held since those
-    // rows were handed over: the log reads as if each row were staged as it
-    // was read.
+    // A row that failed is logged once its window's staging is known, after
+    // the lines of the next window's query: holding those lines back for the
+    // log to read in row order would keep the SQL of a query the run waits
+    // in out of the log file.
     auto settle = [&](const std::vector<StagingFailure>& failures) {
-        ReleaseLog([&] {
-            for (const StagingFailure& failure : failures)
-                LogStagingFailure(failure);
-        });
+        for (const StagingFailure& failure : failures)
+            LogStagingFailure(failure);
         failedRows += static_cast<int>(failures.size());
     };
 
@@ -694,7 +693,6 @@ void QMXWriter::WriteAttendanceTable(const XDate& schoolStart, const XDate& scho
                 stageRow();
             }
             stager.Flush();
-            HoldLog();
         }
         settle(stager.Finish());
     } catch (...) {

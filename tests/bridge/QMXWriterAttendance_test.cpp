@@ -411,7 +411,10 @@ TEST_F(StagingTest, AnErrorOfTheStagingThreadAfterTheLastHandOverFailsTheStaging
     writer.m_attendanceDb.Execute("begin transaction; rollback transaction;");
 }
 
-TEST_F(StagingTest, TheLinesOfRowsThatFailComeWithTheirWindowAsIfStagedAsTheyWereRead)
+// A window's failed rows are logged once the window is staged, which is after
+// the next window's query has opened: nothing is held back meanwhile, so the
+// SQL of a query the run waits in is in the log.
+TEST_F(StagingTest, TheLinesOfRowsThatFailAreLoggedOnceTheirWindowIsStaged)
 {
     Stage("PERIOD_ATT", {"AttStdRef"}, {});
     writer.m_attendanceDb.Execute("CREATE TRIGGER refuse BEFORE INSERT ON PERIOD_ATT WHEN NEW.stdkey = 'S2' "
@@ -432,10 +435,11 @@ TEST_F(StagingTest, TheLinesOfRowsThatFailComeWithTheirWindowAsIfStagedAsTheyWer
         else if (line.find("could not be opened") != std::string::npos || line.find("Cleaning up") != std::string::npos)
             seen.push_back(line.substr(0, 40));
     }
-    EXPECT_EQ(seen, (Strings{"7|Reading Student Period Attendance (20240301 to 20240307)", "failed",
+    EXPECT_EQ(seen, (Strings{"7|Reading Student Period Attendance (20240301 to 20240307)",
                              "7|Reading Student Period Attendance (20240307 to 20240313)", "failed",
                              "7|Reading Student Period Attendance (20240313 to 20240315)",
-                             "2|Write Attendance Table: the query of S", "7|Write Attendance Table: Failed with Er"}));
+                             "2|Write Attendance Table: the query of S", "failed",
+                             "7|Write Attendance Table: Failed with Er"}));
 }
 
 // ---- the update file and the marks of its rows

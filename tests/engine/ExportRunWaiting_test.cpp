@@ -29,6 +29,33 @@ const QString GradesQuery = QStringLiteral("select %markshistory%");
 const QRegularExpression GradesSql(QStringLiteral("^Vesk:\\d\\d:\\d\\d:\\d\\d: Proprietary {3}: SELECT .*\\bMarksHistory\\b"),
                                    QRegularExpression::CaseInsensitiveOption);
 
+// The gate of an attendance window after the first: a table the test locks,
+// and a function a row-level security policy of the reader calls for each
+// row it reads. It counts the statements of the session that read the gated
+// table and waits on the lock from the second on, so the first window's query
+// passes and a later one waits. A first run reads the school year in one
+// window; the run after it reads week by week.
+constexpr char kLaterQueryGate[] =
+    "CREATE TABLE vesk_gate_lock (nothing integer);\n"
+    "CREATE FUNCTION vesk_later_query_gate() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$\n"
+    "BEGIN\n"
+    "  IF current_query() IS DISTINCT FROM current_setting('vesk.query', true) THEN\n"
+    "    PERFORM set_config('vesk.queries', (coalesce(nullif(current_setting('vesk.queries', true), ''), '0')::integer\n"
+    "                                         + 1)::text, false);\n"
+    "    PERFORM set_config('vesk.query', current_query(), false);\n"
+    "  END IF;\n"
+    "  IF current_setting('vesk.queries')::integer >= 2 THEN PERFORM 1 FROM vesk_gate_lock; END IF;\n"
+    "  RETURN true;\n"
+    "END $$;\n";
+const std::string GateAttendance = "ALTER TABLE attendance ENABLE ROW LEVEL SECURITY; CREATE POLICY vesk_gate ON "
+                                   "attendance FOR SELECT USING (vesk_later_query_gate());";
+const std::string UngateAttendance = "DROP POLICY vesk_gate ON attendance; ALTER TABLE attendance DISABLE ROW LEVEL "
+                                     "SECURITY;";
+const std::string LockGate = "LOCK TABLE vesk_gate_lock IN ACCESS EXCLUSIVE MODE";
+const QString AttendanceQuery = QStringLiteral("select %attendance%");
+const QRegularExpression AttendanceSql(QStringLiteral("^Vesk:\\d\\d:\\d\\d:\\d\\d: Proprietary {3}: SELECT .*\\bAttendance\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+
 // How long the run may take to reach the locked table, and its lines to reach
 // the file once it waits there: the goal is about a second.
 constexpr int kReachMs = 120000;
@@ -44,7 +71,7 @@ protected:
     {
         ASSERT_TRUE(built_);
         ExportRunFixture::SetUp();
-        MakePostgresCopy(SchoolDsn, server_);
+        MakePostgresCopy(SchoolDsn, server_, kLaterQueryGate);
         if (!server_)
             return;
         ReadPostgresCopy(*server_, SchoolDsn, sandbox_.filePath(QStringLiteral("odbc")));
@@ -103,15 +130,16 @@ protected:
         return missing;
     }
 
-    // Whether the log ends in the SQL of the grades query: the line logged
-    // just before the query is sent.
-    bool LastLineIsTheGradesSql() const
+    // Whether the log ends in the SQL of a query: the line logged just before
+    // the query is sent.
+    bool LastLineIs(const QRegularExpression& sql) const
     {
         QStringList log = LogLines();
         while (!log.isEmpty() && log.last().isEmpty())
             log.removeLast();
-        return !log.isEmpty() && GradesSql.match(log.last()).hasMatch();
+        return !log.isEmpty() && sql.match(log.last()).hasMatch();
     }
+    bool LastLineIsTheGradesSql() const { return LastLineIs(GradesSql); }
 
     PostgresTestServer* server_ = nullptr;
     static bool built_;
@@ -121,25 +149,63 @@ bool ExportRunWaiting::built_ = false;
 
 TEST_F(ExportRunWaiting, TheLogHoldsTheLinesOfARunThatWaits)
 {
-    PreparedLock lock(*server_, LockGrades);
-    std::unique_ptr<ChildProcess::Running> run = Start(SchoolDsn);
-    ASSERT_TRUE(WaitsOnLock(*run, GradesQuery)) << run->OutSoFar().toStdString();
+    const struct {
+        const char* when;
+        std::string lock;
+        QString waiting;
+        const QRegularExpression& sql;
+        // A progress line the run has sent by then.
+        const char* reached;
+        // A run before, and what makes the query wait.
+        bool afterARun;
+        std::string gate;
+    } cases[] = {
+        {"a step's query", LockGrades, GradesQuery, GradesSql, "Reading Student Demographics...", false, ""},
+        // The rows of the window before may still be staged on the staging
+        // thread while this query runs.
+        {"a later attendance window's query", LockGate, AttendanceQuery, AttendanceSql,
+         "Reading Student Period Attendance (", true, GateAttendance},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        out_ = sandbox_.filePath(QString::fromLatin1(c.when).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_TRUE(QDir().mkpath(out_));
+        if (c.afterARun) {
+            const ChildProcess::Result before = Run(SchoolDsn, QStringLiteral("2026-03-03 09:00:00"));
+            ASSERT_EQ(before.code, 0) << before.out.toStdString();
+        }
+        if (!c.gate.empty()) {
+            ASSERT_TRUE(server_->RunSql(c.gate));
+        }
+        PreparedLock lock(*server_, c.lock);
+        std::unique_ptr<ChildProcess::Running> run = Start(SchoolDsn);
+        ASSERT_TRUE(WaitsOnLock(*run, c.waiting)) << run->OutSoFar().toStdString();
 
-    // Polled: the lines come within about a second of the last one logged.
-    const QString hostOut = run->OutSoFar();
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kLinesMs && !(ProgressNotLogged(hostOut).isEmpty() && LastLineIsTheGradesSql()))
-        run->Wait(kPollMs);
-    EXPECT_TRUE(hostOut.contains(QStringLiteral("inc_progress\tReading Student Demographics...")));
-    EXPECT_EQ(ProgressNotLogged(hostOut), QStringList());
-    EXPECT_TRUE(LastLineIsTheGradesSql()) << LogLines().join(QLatin1Char('\n')).right(2000).toStdString();
+        // Polled: what the run wrote before it waited reaches the test through
+        // a pipe, and its lines reach the log file within about a second of
+        // the last one logged.
+        QElapsedTimer waited;
+        waited.start();
+        const QString reached = QStringLiteral("inc_progress\t") + QString::fromLatin1(c.reached);
+        while (waited.elapsed() < kLinesMs && !run->OutSoFar().contains(reached))
+            run->Wait(kPollMs);
+        const QString hostOut = run->OutSoFar();
+        waited.restart();
+        while (waited.elapsed() < kLinesMs && !(ProgressNotLogged(hostOut).isEmpty() && LastLineIs(c.sql)))
+            run->Wait(kPollMs);
+        EXPECT_TRUE(hostOut.contains(reached)) << hostOut.right(1500).toStdString();
+        EXPECT_EQ(ProgressNotLogged(hostOut), QStringList());
+        EXPECT_TRUE(LastLineIs(c.sql)) << LogLines().join(QLatin1Char('\n')).right(2000).toStdString();
 
-    // A run killed while it waits keeps what its log held.
-    run->Signal(SIGKILL);
-    EXPECT_EQ(run->Finish().code, -1);
-    EXPECT_EQ(ProgressNotLogged(hostOut), QStringList());
-    EXPECT_TRUE(LastLineIsTheGradesSql());
+        // A run killed while it waits keeps what its log held.
+        run->Signal(SIGKILL);
+        EXPECT_EQ(run->Finish().code, -1);
+        EXPECT_EQ(ProgressNotLogged(hostOut), QStringList());
+        EXPECT_TRUE(LastLineIs(c.sql));
+        if (!c.gate.empty()) {
+            ASSERT_TRUE(server_->RunSql(UngateAttendance));
+        }
+    }
 }
 
 TEST_F(ExportRunWaiting, ASignalEndsARunThatWaitsAsFailed)
