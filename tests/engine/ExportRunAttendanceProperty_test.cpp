@@ -218,11 +218,6 @@ struct StagingTable {
 const StagingTable StagingTables[] = {{"DAILY_ATT", "timeframe", DailyTitle, "AttTimeFrameRef"},
                                       {"PERIOD_ATT", "perkey", PeriodTitle, "AttPerRef"}};
 
-// Leaks are looked for by the other process tests, which run the same code;
-// the full unwinding the leak checker needs at every allocation would make
-// each of the many runs here several times slower.
-const QPair<QString, QString> NoLeakCheck = {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")};
-
 class ExportRunAttendanceProperty : public ExportRunFixture
 {
 protected:
@@ -355,7 +350,7 @@ protected:
         child.SetEnv(QStringLiteral("TZ"), QString::fromLatin1(clock.zone));
         child.SetEnv(QStringLiteral("FAKETIME_FMT"), QStringLiteral("%s"));
         child.SetEnv(QStringLiteral("FAKETIME"), QString::number(clock.instant.toSecsSinceEpoch()));
-        child.SetEnv(NoLeakCheck.first, NoLeakCheck.second);
+        child.SetEnv(LeakCheckOff().first, LeakCheckOff().second);
         QStringList arguments = RunArguments(Dsn);
         for (QString& argument : arguments) {
             for (const QString& option : {QStringLiteral("--path="), QStringLiteral("--logpath=")}) {

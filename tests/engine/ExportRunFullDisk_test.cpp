@@ -63,14 +63,6 @@ Fault Failing(const QString& what, const QString& op, const QString& file, int n
     return {what, QStringLiteral("enable name=vesk/%1/%2,failnum=%3,failinfo=%4").arg(op, file).arg(kNoSpace).arg(nth)};
 }
 
-// These tests run the program many times; leaks are looked for by the other
-// process tests, which run the same code, and the full unwinding the leak
-// checker needs at every allocation would make each run several times slower.
-QPair<QString, QString> NoLeakCheck()
-{
-    return {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")};
-}
-
 class ExportRunFullDisk : public ExportRunFixture
 {
 protected:
@@ -87,7 +79,7 @@ protected:
     {
         ASSERT_TRUE(built_);
         ExportRunFixture::SetUp();
-        env_ = {NoLeakCheck()};
+        env_ = {LeakCheckOff()};
         if (!reference_)
             MakeReference();
         ASSERT_TRUE(reference_ && reference_->isValid());
@@ -147,10 +139,10 @@ protected:
         ASSERT_TRUE(ImportFolder::Copy(Good(), out_));
 
         preload_ = {QStringLiteral(FILE_FAULTS)};
-        env_ = {NoLeakCheck(), {QStringLiteral("VESK_FIU_ENABLE"), fault.command}};
+        env_ = {LeakCheckOff(), {QStringLiteral("VESK_FIU_ENABLE"), fault.command}};
         const ChildProcess::Result failed = Run(Dsn, FailingClock);
         preload_.clear();
-        env_ = {NoLeakCheck()};
+        env_ = {LeakCheckOff()};
         EXPECT_EQ(failed.code, 1) << failed.out.toStdString();
         if (answered)
             *answered = failed;

@@ -33,14 +33,6 @@ struct KillPoint {
     int nth;
 };
 
-// Leaks are looked for by the other process tests, which run the same code;
-// the full unwinding the leak checker needs at every allocation would make
-// each of the many runs here several times slower.
-QPair<QString, QString> NoLeakCheck()
-{
-    return {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("detect_leaks=0")};
-}
-
 class ExportRunKilled : public ExportRunFixture
 {
 protected:
@@ -92,19 +84,19 @@ protected:
             ++day;
 
             out_ = reference;
-            env_ = {NoLeakCheck()};
+            env_ = {LeakCheckOff()};
             ChildProcess::Result r = Run(dsn, today + QStringLiteral(" 10:00:00"));
             ASSERT_EQ(r.code, 0) << r.out.toStdString();
 
             out_ = killed;
             const QString runStateBefore = readAll(Out(RunStateFile));
             preload_ = {QStringLiteral(FILE_FAULTS)};
-            env_ = {NoLeakCheck(),
+            env_ = {LeakCheckOff(),
                     {QStringLiteral("VESK_FIU_ENABLE"),
                      QStringLiteral("enable name=%1,failnum=%2,failinfo=%3").arg(kill.point).arg(kKill).arg(kill.nth)}};
             r = Run(dsn, today + QStringLiteral(" 09:00:00"));
             preload_.clear();
-            env_ = {NoLeakCheck()};
+            env_ = {LeakCheckOff()};
             ASSERT_EQ(r.code, -1) << "the kill point was not reached\n" << r.out.toStdString();
 
             // Nothing left that the next run could misread.
