@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,27 @@ TEST_F(ExportRunTogether, ARunWaitsWhileAnotherHoldsTheFolderAndTouchesNothingTh
     ASSERT_EQ(said.size(), 1) << r.out.toStdString();
     EXPECT_TRUE(said.first().contains(QStringLiteral("Informational"))) << said.first().toStdString();
     EXPECT_EQ(OutFiles(QStringLiteral("*.QMV")), QStringList({QStringLiteral("Update ") + Stamp + ".QMV"}));
+}
+
+// The host gives up on a run that waits: ended by a signal, it leaves the
+// folder to the run that holds it, with no status of its own there.
+TEST_F(ExportRunTogether, ARunEndedWhileItWaitsForTheFolderWritesNothingThere)
+{
+    const int held = open(out_.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    std::unique_ptr<ChildProcess::Running> run = ExportRunFixture::Start(Dsn);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!SomeoneWaitsFor(out_) && std::chrono::steady_clock::now() < deadline)
+        run->Wait(50);
+    ASSERT_TRUE(SomeoneWaitsFor(out_)) << "the run did not wait for the lock";
+    run->Signal(SIGTERM);
+    const ChildProcess::Result r = run->Finish();
+    close(held);
+
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_EQ(QDir(out_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // Started together, both in the same second of the clock: one waits for the
